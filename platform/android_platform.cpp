@@ -1,0 +1,38 @@
+// Android backend of the platform layer: liblog at debug priority and system properties
+// from libcutils; dumps go to /sdcard/2async.
+#include <sys/stat.h>
+
+#include <android/log.h>
+#include <cstring>
+
+#include "platform/platform.h"
+
+#if __has_include(<cutils/properties.h>)
+#include <cutils/properties.h>
+#else
+extern "C" int property_get(const char* key, char* value, const char* default_value);
+#endif
+
+namespace vyr3a {
+namespace platform {
+
+void vlog(const char* tag, const char* fmt, va_list ap) { __android_log_vprint(ANDROID_LOG_DEBUG, tag, fmt, ap); }
+
+int property_int(const char* key, const char* dflt) {
+    char value[kPropertyValueMax];
+    std::memset(value, 0, sizeof value);
+    property_get(key, value, dflt);
+    return atoi_exact(value);
+}
+
+const char* dump_dir() { return "/sdcard/2async"; }
+
+std::FILE* file_open(const char* path, const char* mode) { return std::fopen(path, mode); }
+
+int make_dir(const char* path, unsigned mode) { return ::mkdir(path, static_cast<mode_t>(mode)); }
+
+void set_log_sink(LogSink, void*) {}
+void set_property(const char*, const char*) {}
+
+}  // namespace platform
+}  // namespace vyr3a

@@ -1,0 +1,43 @@
+// The three services the cores use from the system: a tagged debug log line, an integer
+// system property read with a default, and file output for diagnostic dumps. One backend
+// is compiled in: the Android one for device builds, the host one everywhere else.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace vyr3a {
+namespace platform {
+
+// Size of the buffer a property value is read into (value bytes plus the terminator).
+constexpr int kPropertyValueMax = 92;
+
+// Writes one debug-priority log line under `tag`, printf-style.
+void log(const char* tag, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void vlog(const char* tag, const char* fmt, va_list ap);
+
+// Reads property `key` into a cleared 92-byte buffer (`dflt` when missing) and converts it
+// the way atoi does; a non-number gives 0.
+int property_int(const char* key, const char* dflt);
+
+// Directory the diagnostic dumps go to ("/sdcard/2async" on a device).
+const char* dump_dir();
+
+// File output for the dumps.
+std::FILE* file_open(const char* path, const char* mode);
+int make_dir(const char* path, unsigned mode);
+
+// atoi as the C library computes it on both targets: strtol's value, kept to its low 32 bits.
+int atoi_exact(const char* s);
+
+// ---- host-only hooks for tools and tests (no-ops or absent on a device) ----
+// Receives every log line (message without trailing newlines) instead of the file/stderr output.
+using LogSink = void (*)(void* ctx, const char* tag, const char* message);
+void set_log_sink(LogSink sink, void* ctx);
+// Sets (value != nullptr) or clears property `key` for this process.
+void set_property(const char* key, const char* value);
+
+}  // namespace platform
+}  // namespace vyr3a
+
+#define VYR_LOG(tag, ...) ::vyr3a::platform::log(tag, __VA_ARGS__)

@@ -1,0 +1,113 @@
+// Host platform layer: property mapping and defaults, log line format, dump directory.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+#include "support/log_capture.h"
+
+namespace p = vyr3a::platform;
+
+namespace {
+
+TEST(HostPlatform, PropertyComesFromUpperCasedEnvironmentName) {
+    unsetenv("DEBUG_SYNC2A_DUMPTABLE");
+    EXPECT_EQ(p::property_int("debug.sync2a.dumptable", "0"), 0);
+    EXPECT_EQ(p::property_int("debug.sync2a.regression", "1"), 1);
+    setenv("DEBUG_SYNC2A_DUMPTABLE", "7", 1);
+    EXPECT_EQ(p::property_int("debug.sync2a.dumptable", "0"), 7);  // read at every lookup
+    setenv("DEBUG_SYNC2A_DUMPTABLE", "", 1);
+    EXPECT_EQ(p::property_int("debug.sync2a.dumptable", "3"), 3);  // empty gives the default
+    setenv("DEBUG_SYNC2A_DUMPTABLE", "abc", 1);
+    EXPECT_EQ(p::property_int("debug.sync2a.dumptable", "3"), 0);  // atoi of a non-number
+    setenv("DEBUG_SYNC2A_DUMPTABLE", " -12xyz", 1);
+    EXPECT_EQ(p::property_int("debug.sync2a.dumptable", "0"), -12);
+    unsetenv("DEBUG_SYNC2A_DUMPTABLE");
+}
+
+TEST(HostPlatform, PropertyValueIsCutAt91Characters) {
+    std::string v(91, '1');
+    v += "99";  // beyond the 92-byte buffer
+    vyr3a_test::ScopedProperties props({{"debug.sync2a.mode", v}});
+    EXPECT_EQ(p::property_int("debug.sync2a.mode", "0"), p::atoi_exact(std::string(91, '1').c_str()));
+}
+
+TEST(HostPlatform, AtoiKeepsLowBitsOfTheLongValue) {
+    struct {
+        const char* in;
+        int want;
+    } cases[] = {{"0", 0}, {"42", 42}, {"-1", -1}, {"2147483647", 2147483647}, {"2147483648", -2147483647 - 1},
+                 {"4294967297", 1}, {"99999999999999999999", -1}, {"", 0}, {"+5", 5}};
+    for (auto c : cases) EXPECT_EQ(p::atoi_exact(c.in), c.want) << c.in;
+}
+
+TEST(HostPlatform, LogFileGetsTaggedLinesWithoutTrailingNewlines) {
+    char path[] = "/tmp/vyr3a_log_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    setenv("VYR3A_LOG", path, 1);
+    p::log("AppSyncAe", "[SyncAeInit] Enter SyncAeInit\n");
+    p::log("VYRSyncAeCore", "a=%d\n\n", 5);
+    p::log("AppSyncAwb", "no newline");
+    unsetenv("VYR3A_LOG");
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(),
+              "D/AppSyncAe: [SyncAeInit] Enter SyncAeInit\n"
+              "D/VYRSyncAeCore: a=5\n"
+              "D/AppSyncAwb: no newline\n");
+    unlink(path);
+}
+
+TEST(HostPlatform, TwoThreadsLogWholeLines) {
+    char path[] = "/tmp/vyr3a_log_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    setenv("VYR3A_LOG", path, 1);
+    auto work = [](const char* tag) {
+        for (int i = 0; i < 500; ++i) p::log(tag, "line %d of a fairly long message to interleave\n", i);
+    };
+    std::thread a(work, "AE"), b(work, "AWB");
+    a.join();
+    b.join();
+    unsetenv("VYR3A_LOG");
+    std::ifstream in(path);
+    std::string line;
+    int ae = 0, awb = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("D/AE: line ", 0) == 0) ++ae;
+        else if (line.rfind("D/AWB: line ", 0) == 0) ++awb;
+        else ADD_FAILURE() << "torn line: " << line;
+    }
+    EXPECT_EQ(ae, 500);
+    EXPECT_EQ(awb, 500);
+    unlink(path);
+}
+
+TEST(HostPlatform, CaptureSeesMessagesWithTags) {
+    vyr3a_test::LogCapture cap;
+    p::log("VYRSyncAwbCore", "[%s] x=%d\n", "Fn", 3);
+    auto lines = cap.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].tag, "VYRSyncAwbCore");
+    EXPECT_EQ(lines[0].message, "[Fn] x=3");
+}
+
+TEST(HostPlatform, DumpDirectoryOverride) {
+    unsetenv("VYR3A_DUMP_DIR");
+    EXPECT_STREQ(p::dump_dir(), "/sdcard/2async");
+    setenv("VYR3A_DUMP_DIR", "/tmp/somewhere", 1);
+    EXPECT_STREQ(p::dump_dir(), "/tmp/somewhere");
+    unsetenv("VYR3A_DUMP_DIR");
+}
+
+}  // namespace
