@@ -1,0 +1,50 @@
+// Public surface of the exposure half: the abstract XelSyncAe and its singleton
+// implementation AppSyncAe, which rearranges the initialisation record for the AE core, runs
+// the statistics-window mapping and the AE pass each frame and copies the results back.
+#pragma once
+
+#include "records/ae_records.h"
+#include "records/types.h"
+
+// Feature-control commands of the AE family.
+#define SYNC_AE_FEATURE_GET_DEBUG_INFO 1u
+#define SYNC_AE_FEATURE_GET_MAPPING_INDEX 2u
+
+// AE interface debug switch: "debug.sync2a.enable" as read by the last SyncAeInit.
+extern "C" VYR3A_EXPORT u32 bDbgAppSyncAe;
+
+class VYR3A_EXPORT XelSyncAe {
+public:
+    static XelSyncAe* createInstance();
+
+    // Table of operations, in this order: destroyInstance, destructor (complete and deleting),
+    // SyncAeInit, SyncAeMain, SyncAeFeatureCtrl.
+    virtual void destroyInstance() = 0;
+    virtual ~XelSyncAe();
+    virtual u32 SyncAeInit(void* pInit);
+    virtual u32 SyncAeMain(SYNC_AE_INPUT_STRUCT* pIn, SYNC_AE_OUTPUT_STRUCT* pOut);
+    virtual u32 SyncAeFeatureCtrl(u32 cmd, void* pIn, void* pOut);
+
+protected:
+    XelSyncAe() = default;
+    XelSyncAe(const XelSyncAe&) = delete;
+    XelSyncAe& operator=(const XelSyncAe&) = delete;
+};
+
+class VYR3A_EXPORT AppSyncAe : public XelSyncAe {
+public:
+    static AppSyncAe* getInstance();
+
+    void destroyInstance() override;
+    ~AppSyncAe() override;
+    u32 SyncAeInit(void* pInit) override;
+    u32 SyncAeMain(SYNC_AE_INPUT_STRUCT* pIn, SYNC_AE_OUTPUT_STRUCT* pOut) override;
+    u32 SyncAeFeatureCtrl(u32 cmd, void* pIn, void* pOut) override;
+
+private:
+    AppSyncAe() = default;
+};
+
+// Library-internal (not exported): the core-ordered copy of the initialisation record that
+// SyncAeInit builds and hands to the AE core.
+extern VYR_AE_INIT_STRUCT gSyncAeInitRecord;

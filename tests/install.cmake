@@ -1,0 +1,8 @@
+# Installs the library into a scratch prefix and builds a small consumer against it, once
+# through find_package(vyr3a) and once through pkg-config.
+add_test(NAME Install.ConsumerBuilds
+  COMMAND ${CMAKE_COMMAND}
+    -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+    -DBUILD_DIR=${PROJECT_BINARY_DIR}
+    -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install_check
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/install/check.cmake)
