@@ -11,10 +11,6 @@ struct SYNC_AWB_OUTPUT_INFO_STRUCT;
 // Feature-control command of the AWB family.
 #define SYNC_AWB_FEATURE_GET_DEBUG_INFO 0u
 
-// AWB interface debug switch: "debug.sync2a.enable" as read by the last SyncAwbInit. Also
-// gates the optional log lines of the AWB window mapping.
-extern "C" VYR3A_EXPORT u32 bDbgAppSyncAwb;
-
 class VYR3A_EXPORT XelSyncAwb {
 public:
     static XelSyncAwb* createInstance();

@@ -1,0 +1,10 @@
+// Child-block statistics of the advanced AWB methods: per camera the average colour of the
+// child blocks that are neither too dark nor clipped, with the first pre-gain divided out,
+// and their count. Run by SyncAwbAdvancePP before anything reads gAdvPPInfo.
+#pragma once
+
+#include "records/awb_mapping_records.h"
+#include "records/awb_records.h"
+
+// Rebuilds gAdvPPInfo and the main window g_u4LU_x .. g_u4RD_y for this frame.
+void SyncAwbAdvPPChildStats(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMap, SYNC_AWB_INPUT_INFO_STRUCT* pIn);
