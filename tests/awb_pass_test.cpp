@@ -1,0 +1,275 @@
+// The AWB sync pass: method choice and results, preference bias, normalisation, the
+// three-frame smoothing (also after re-initialisation), the light value the weighting uses,
+// the output record and the log lines written with the core switch off and on.
+#include <gtest/gtest.h>
+
+#include "awb_core/pass.h"
+#include "awb_sync_support.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using awb_test::Gain;
+using awb_test::InputBuilder;
+
+void ExpectGain(const AWB_GAIN_T& g, i32 r, i32 gg, i32 b) {
+    EXPECT_EQ(g.i4R, r);
+    EXPECT_EQ(g.i4G, gg);
+    EXPECT_EQ(g.i4B, b);
+}
+
+class AwbPass : public ::testing::Test {
+protected:
+    void SetUp() override {
+        awb_test::ResetAwbState();
+        init = awb_test::MakeInit();
+        init->SyncMode = 3;
+        init->CamFovRatio = 32;
+        const i32 blend[4] = {8, 10, 5, 100};
+        std::memcpy(init->BlendTh, blend, sizeof(blend));
+        awb_test::SetAllPrefer(init->rPreferTuning, 512);
+        for (auto& p : init->rPreferLvTuning.rLvPrefer) p = SYNC_AWB_LV_PREFER_PAIR_T{512, 512};
+        const u32 prob[7] = {10, 0, 0, 0, 90, 0, 0};
+        std::memcpy(in.cam(0).u4LightSourceProb, prob, sizeof(prob));
+        in.cam(0).rAwbGain = Gain(600, 512, 700);
+        in.cam(1).rAwbGain = Gain(800, 600, 900);
+        in.cam(0).i4CCT = 5000;
+        in.cam(1).i4CCT = 4000;
+        std::memset(&map, 0, sizeof(map));
+    }
+    void Init() {
+        vyr3a_test::LogCapture quiet;
+        VyrAwbCoreInit(init.get());
+    }
+    SYNC_AWB_OUTPUT_INFO_STRUCT Pass() {
+        SYNC_AWB_OUTPUT_INFO_STRUCT out;
+        std::memset(&out, 0xCD, sizeof(out));
+        VyrAwbCoreMain(&map, in.get(), &out);
+        return out;
+    }
+    // Identical parent statistics on both cameras: blending keeps main's gain ratios.
+    void SameStatistics() {
+        for (int c = 0; c < 2; ++c) {
+            in.cam(c).i4LightModeP0[1] = 50;
+            in.parents(c, 25600, 51200, 12800, 100, 1);
+        }
+    }
+    std::unique_ptr<SYNC_AWB_INIT_INFO_STRUCT> init;
+    InputBuilder in;
+    SYNC_AWB_AAO_MAPPING_INFO_STRUCT map;
+};
+
+TEST_F(AwbPass, MethodOneWithNeutralPreference) {
+    init->SyncMode = 1;
+    Init();
+    SameStatistics();
+    SYNC_AWB_OUTPUT_INFO_STRUCT out = Pass();
+    ExpectGain(gSyncResult[1].rAwbGain, 600, 512, 700);
+    ExpectGain(g_rAWB_sync_prefer_bias, 512, 512, 512);
+    ExpectGain(g_rApplyPreferGain, 600, 512, 700);
+    ExpectGain(g_rApplyPreferGain_norm, 600, 512, 700);
+    ExpectGain(out.rSubAwbGain, 600, 512, 700);
+    ExpectGain(out.rMainAwbGain, 600, 512, 700);
+    EXPECT_EQ(out.i4MainCCT, 5000);
+    EXPECT_EQ(out.i4SubCCT, 5000);
+    EXPECT_EQ(std::memcmp(&out, &gSyncAwbOutputInfo, sizeof(out)), 0);
+    EXPECT_EQ(std::memcmp(in.get(), &gSyncAwbInputInfo, sizeof(gSyncAwbInputInfo)), 0);
+    EXPECT_EQ(gSyncResult[3].IsFreeRun, 0);
+
+    // A blending free run (main2 sees no light mode) with (800, 600, 900) normalises to a smallest 512.
+    in.cam(1).i4LightModeP0[1] = 0;
+    out = Pass();
+    EXPECT_EQ(gSyncResult[3].IsFreeRun, 1);
+    ExpectGain(out.rSubAwbGain, 682, 512, 768);
+    ExpectGain(out.rMainAwbGain, 600, 512, 700);
+}
+
+TEST_F(AwbPass, MethodTwoTakesTheWhitePointResultWhichIsNeverFreeRun) {
+    init->SyncMode = 2;
+    Init();
+    gSyncResult[2].IsFreeRun = 0;
+    SYNC_AWB_OUTPUT_INFO_STRUCT out = Pass();  // blending runs free: no light mode on either camera
+    EXPECT_EQ(gSyncResult[1].IsFreeRun, 1);
+    ExpectGain(gSyncResult[2].rAwbGain, 800, 600, 900);
+    EXPECT_EQ(gSyncResult[3].IsFreeRun, 0);
+    ExpectGain(out.rSubAwbGain, 682, 512, 768);
+}
+
+TEST_F(AwbPass, UnknownMethodRunsFreeAndIsStillTinted) {
+    Init();
+    vyr3a_test::ScopedProperties props({{"debug.sync2a.forceawb", "1"}, {"debug.sync2a.awbmode", "7"}});
+    // Red factors of every light source at 2.0: bias (1024, 512, 512).
+    for (u32 k = 0; k < 21; k += 3) SyncAwbPreferFlat(gSyncWBPreferParam, k) = 1024;
+    vyr3a_test::LogCapture log;
+    SYNC_AWB_OUTPUT_INFO_STRUCT out = Pass();
+    EXPECT_EQ(gAWBSyncMethod, 7u);
+    EXPECT_TRUE(log.contains("[VyrAwbCoreMain] Unknown Sync Method 7"));
+    EXPECT_EQ(gSyncResult[3].IsFreeRun, 1);
+    ExpectGain(gSyncResult[3].rAwbGain, 800, 600, 900);
+    ExpectGain(g_rAWB_sync_prefer_bias, 1024, 512, 512);
+    ExpectGain(g_rApplyPreferGain, 1600, 600, 900);
+    ExpectGain(out.rSubAwbGain, 1365, 512, 768);
+}
+
+TEST_F(AwbPass, BiasWeighsTheFactorsByMainsProbabilities) {
+    Init();
+    // Tungsten R 1000, Day R 400; probabilities 10 and 90: (10 * 1000 + 90 * 400) / 100 = 460.
+    SyncAwbPreferFlat(gSyncWBPreferParam, 0) = 1000;
+    SyncAwbPreferFlat(gSyncWBPreferParam, 12) = 400;
+    SyncAwbPreferFlat(gSyncWBPreferParam, 14) = 1023;
+    Pass();
+    ExpectGain(g_rAWB_sync_prefer_bias, 460, 512, 971);
+    // Each channel (gain x bias) / 512, truncated.
+    ExpectGain(g_rApplyPreferGain, 718, 600, 1706);
+}
+
+TEST_F(AwbPass, LightValueComesFromMain2AndThresholdsFromTheTuning) {
+    init->rPreferLvTuning.LV_TH_LOW = 50;
+    init->rPreferLvTuning.LV_TH_HIGH = 150;
+    for (u32 k = 0; k < 21; k += 3) init->rPreferLvTuning.rLvPrefer[k] = SYNC_AWB_LV_PREFER_PAIR_T{256, 1024};
+    Init();
+    in.cam(0).i4LV = 0;
+    in.cam(1).i4LV = 200;
+    Pass();
+    EXPECT_EQ(gmain_curr_lv, 200);
+    EXPECT_EQ(gprefer_lv_range, 100);
+    EXPECT_EQ(glv_th_low, 50);
+    EXPECT_EQ(glv_th_high, 150);
+    ExpectGain(g_rAWB_sync_prefer_bias, 1024, 512, 512);
+    in.cam(1).i4LV = 100;
+    Pass();
+    ExpectGain(g_rAWB_sync_prefer_bias, 640, 512, 512);
+
+    // High threshold not above the low one: the base table, whatever the LV.
+    gSyncWBPreferParam_lv.LV_TH_HIGH = 50;
+    in.cam(1).i4LV = 200;
+    Pass();
+    EXPECT_EQ(gprefer_lv_range, 0);
+    ExpectGain(g_rAWB_sync_prefer_bias, 512, 512, 512);
+    EXPECT_EQ(std::memcmp(&gSyncWB_prefer_baseLV, &gSyncWBPreferParam, sizeof(gSyncWBPreferParam)), 0);
+    EXPECT_EQ(gDisplay_cam, 0);
+}
+
+TEST_F(AwbPass, SmoothingOverThreeFramesAndAfterReinitialisation) {
+    init->rSmoothTuning.bEnSyncWBSmooth = 1;
+    init->rSmoothTuning.u4SyncAWBSmoothParam[0] = 1;
+    init->rSmoothTuning.u4SyncAWBSmoothParam[1] = 1;
+    init->rSmoothTuning.u4SyncAWBSmoothParam[2] = 2;
+    Init();
+    const AWB_GAIN_T gains[4] = {Gain(1024, 512, 768), Gain(512, 512, 1024), Gain(800, 600, 900), Gain(512, 1024, 512)};
+    // Normalised: (1024, 512, 768), (512, 512, 1024), (682, 512, 768), (512, 1024, 512).
+    in.cam(1).rAwbGain = gains[0];
+    ExpectGain(Pass().rSubAwbGain, 1024, 512, 768);  // history not full: the method's gain
+    in.cam(1).rAwbGain = gains[2];
+    ExpectGain(Pass().rSubAwbGain, 800, 600, 900);
+    in.cam(1).rAwbGain = gains[1];
+    // (1024 + 682 + 2 * 512) / 4, (512 + 512 + 2 * 512) / 4, (768 + 768 + 2 * 1024) / 4
+    ExpectGain(Pass().rSubAwbGain, 682, 512, 896);
+    in.cam(1).rAwbGain = gains[3];
+    ExpectGain(Pass().rSubAwbGain, (682 + 512 + 2 * 512) / 4, (512 + 512 + 2 * 1024) / 4, (768 + 1024 + 2 * 512) / 4);
+    ExpectGain(g_rSyncWBSmoothBuf[0], 682, 512, 768);
+    ExpectGain(g_rSyncWBSmoothBuf[2], 512, 1024, 512);
+
+    // Re-initialisation empties the history: two more passes with the method's gain.
+    Init();
+    ExpectGain(g_rSyncWBSmoothBuf[2], 0, 0, 0);
+    ExpectGain(Pass().rSubAwbGain, 512, 1024, 512);
+    ExpectGain(Pass().rSubAwbGain, 512, 1024, 512);
+    ExpectGain(Pass().rSubAwbGain, 512, 1024, 512);
+
+    // Smoothing off: the normalised gain, the history untouched.
+    gSyncWBSmoothParam.bEnSyncWBSmooth = 0;
+    in.cam(1).rAwbGain = gains[2];
+    ExpectGain(Pass().rSubAwbGain, 682, 512, 768);
+    ExpectGain(g_rSyncWBSmoothBuf[2], 512, 1024, 512);
+    // Zero weights disable it as well.
+    gSyncWBSmoothParam.bEnSyncWBSmooth = 1;
+    std::memset(gSyncWBSmoothParam.u4SyncAWBSmoothParam, 0, sizeof(gSyncWBSmoothParam.u4SyncAWBSmoothParam));
+    ExpectGain(Pass().rSubAwbGain, 682, 512, 768);
+    ExpectGain(g_rSyncWBSmoothBuf[2], 512, 1024, 512);
+}
+
+TEST_F(AwbPass, ZeroProbabilitiesGiveAZeroGain) {
+    std::memset(in.cam(0).u4LightSourceProb, 0, sizeof(in.cam(0).u4LightSourceProb));
+    Init();
+    {
+        vyr3a_test::ScopedProperties props;
+        props.set("debug.sync2a.enable", "1");
+        vyr3a_test::LogCapture log;
+        SYNC_AWB_OUTPUT_INFO_STRUCT out = Pass();
+        ExpectGain(g_rAWB_sync_prefer_bias, 0, 0, 0);
+        ExpectGain(g_rApplyPreferGain_norm, 0, 0, 0);
+        ExpectGain(out.rSubAwbGain, 0, 0, 0);
+        EXPECT_TRUE(log.contains("[reformatAWBGain] min gain is zero"));
+    }
+    // With a full history the zero entry makes this pass and the next two output the method's gain.
+    gSyncWBSmoothParam = SYNC_AWB_SMOOTH_TUNING_STRUCT{1, {1, 1, 1}};
+    for (auto& g : g_rSyncWBSmoothBuf) g = Gain(512, 512, 512);
+    for (int i = 0; i < 3; ++i) ExpectGain(Pass().rSubAwbGain, 800, 600, 900);
+    // The zeros leave the history only after three good passes.
+    in.cam(0).u4LightSourceProb[0] = 1;
+    ExpectGain(Pass().rSubAwbGain, 800, 600, 900);
+    ExpectGain(Pass().rSubAwbGain, 800, 600, 900);
+    ExpectGain(Pass().rSubAwbGain, 682, 512, 768);
+}
+
+TEST_F(AwbPass, LinesWrittenWithTheSwitchOff) {
+    Init();
+    in.cam(0).rAwbGain = Gain(601, 512, 702);
+    vyr3a_test::LogCapture log;
+    Pass();
+    const std::vector<std::string> expected = {
+        "[VyrAwbCoreMain] Unknown Sync Method 3",
+        "[VyrAwbCoreMain] Master Gain:  601  512  702  CCT 5000",
+        "[VyrAwbCoreMain] Slave  Gain:  800  600  900  CCT 4000",
+        "[Method 3]: IsFreeRun 1  without smooth Result Gain  682  512  768",
+        "After smooth Result Gain  682  512  768",
+        "[VyrAwbCoreMain] Do Smooth 0 result output Gain:  682  512  768 ",
+    };
+    EXPECT_EQ(log.messages(), expected);
+    for (const auto& l : log.lines()) EXPECT_EQ(l.tag, "VYRSyncAwbCore");
+}
+
+TEST_F(AwbPass, LinesWrittenWithTheSwitchOn) {
+    init->rSmoothTuning = SYNC_AWB_SMOOTH_TUNING_STRUCT{1, {1, 2, 3}};
+    init->rPreferLvTuning.LV_TH_LOW = 10;
+    init->rPreferLvTuning.LV_TH_HIGH = 20;
+    Init();
+    in.get()->i4DisplayCam = 1;
+    in.cam(1).i4LV = 5;
+    vyr3a_test::ScopedProperties props;
+        props.set("debug.sync2a.enable", "1");
+    vyr3a_test::LogCapture log;
+    Pass();
+    const char* lv_line =
+        "[Calculate_SyncWB_weight_baseLV] %s_prefer apply LV Gain: 512 512 512 LV prefer:R 512 512 G 512 512 B 512 512 ";
+    std::vector<std::string> expected = {
+        "Now display cam: 1 ,LV prefer threshold high: 20 threshold low: 10 ",
+        "[VyrAwbCoreMain] Unknown Sync Method 3",
+        "Prob of each light source 10 0 0 0 90 0 0 sum: 100",
+        "Current LV differ from LV_TH_LOW: -5",
+    };
+    for (const char* s : {"Tungsten", "WarmFL", "FL", "CWF", "Day", "Shade", "DayFL"}) {
+        char buf[200];
+        std::snprintf(buf, sizeof(buf), lv_line, s);
+        expected.push_back(buf);
+    }
+    const std::vector<std::string> rest = {
+        "Prefer bias Gain  512  512  512",
+        "Apply preference Gain  682  512  768",
+        "[VyrAwbCoreMain] SyncWBsmoothParam: bEnSyncWBSmooth 1 u4SyncAWBSmoothParam[0]    1 "
+        "u4SyncAWBSmoothParam[1]    2  u4SyncAWBSmoothParam[2]    3",
+        "[VyrAwbCoreMain] Pre two g_rSyncWBSmoothBuf[0].R    0 g_rSyncWBSmoothBuf[0].G    0 g_rSyncWBSmoothBuf[0].B    0",
+        "[VyrAwbCoreMain] Previous g_rSyncWBSmoothBuf[1].R    0 g_rSyncWBSmoothBuf[1].G    0 g_rSyncWBSmoothBuf[1].B    0",
+        "[VyrAwbCoreMain] Curr g_rSyncWBSmoothBuf[2].R  682 g_rSyncWBSmoothBuf[2].G  512 g_rSyncWBSmoothBuf[2].B  768",
+        "[VyrAwbCoreMain] Master Gain:  600  512  700  CCT 5000",
+        "[VyrAwbCoreMain] Slave  Gain:  800  600  900  CCT 4000",
+        "[Method 3]: IsFreeRun 1  without smooth Result Gain  682  512  768",
+        "After smooth Result Gain  800  600  900",
+        "[VyrAwbCoreMain] Do Smooth 1 result output Gain:  800  600  900 ",
+    };
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(log.messages(), expected);
+}
+
+}  // namespace
