@@ -162,9 +162,13 @@ AwbRun run_awb(bool detached, uint32_t method) {
 
 TEST(RetentionAe, FreedCallerBuffersAreNeverTouchedAgain) {
     vyr3a_test::LogCapture logs;
-    vyr3a_test::ScopedProperties props({{"debug.sync2a.enable", "1"}});
-    AeRun kept = run_ae(false);
+    vyr3a_test::ScopedProperties props;
+    props.set("debug.sync2a.enable", "1");
+    // Methods leave their working state for the debug record; a first run makes the state
+    // the other two start from the same.
+    run_ae(false);
     AeRun lost = run_ae(true);
+    AeRun kept = run_ae(false);
     ASSERT_EQ(kept.outs.size(), lost.outs.size());
     for (size_t i = 0; i < kept.outs.size(); ++i) {
         // The opaque spans carry the caller's own bytes through, so the records compare whole.
@@ -177,9 +181,11 @@ class RetentionAwb : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(RetentionAwb, FreedCallerBuffersAreNeverTouchedAgain) {
     vyr3a_test::LogCapture logs;
-    vyr3a_test::ScopedProperties props({{"debug.sync2a.enable", "1"}});
-    AwbRun kept = run_awb(false, GetParam());
+    vyr3a_test::ScopedProperties props;
+    props.set("debug.sync2a.enable", "1");
+    run_awb(false, GetParam());
     AwbRun lost = run_awb(true, GetParam());
+    AwbRun kept = run_awb(false, GetParam());
     ASSERT_EQ(kept.outs.size(), lost.outs.size());
     for (size_t i = 0; i < kept.outs.size(); ++i) {
         EXPECT_EQ(std::memcmp(&kept.outs[i], &lost.outs[i], sizeof kept.outs[i]), 0) << "frame " << i;
