@@ -18,6 +18,9 @@
 
 namespace {
 
+// Largest parent grid side a fuzz input claims; its child buffer is allocated in full.
+constexpr uint32_t kMaxGrid = 40;
+
 using vyr3a_fuzz::Bulk;
 using vyr3a_fuzz::Input;
 namespace plat = vyr3a::platform;
@@ -115,14 +118,15 @@ void geometry(Input& in, SYNC_AWB_LOCATION_TRANS_STRUCT& t) {
     t.CamFovRatio = in.wild();
 }
 
-// Parent grid sizes: valid, at the array limit, beyond the child planes, far beyond.
+// Parent grid sizes: valid, at the array limit, beyond the 24 x 18 the child planes hold
+// and beyond the 25 x 25 parent arrays, up to what a caller's buffer can really hold here.
 uint32_t grid(Input& in, uint32_t usual) {
     uint8_t sel = in.byte();
     switch (sel & 7) {
         case 0: return 0;
         case 1: return 25;
         case 2: return 26 + (in.byte() & 7);
-        case 3: return in.wild();
+        case 3: return usual + 1 + in.byte() % (kMaxGrid - usual);
         case 4: return usual;
         default: return 1 + in.byte() % usual;
     }
@@ -133,8 +137,7 @@ AWB_GAIN_T gain(Input& in, bool wild) {
     return {static_cast<i32>(in.near(700, 400)), static_cast<i32>(in.near(512, 64)), static_cast<i32>(in.near(700, 400))};
 }
 
-// Fills one camera; returns its child-block buffer, sized for the grid it claims (capped
-// at 40 x 40 parent blocks, which is more than any held grid reads).
+// Fills one camera; returns its child-block buffer, sized exactly for the grid it claims.
 uint16_t* camera(Input& in, SYNC_AWB_CAM_INFO_STRUCT& c) {
     uint8_t sel = in.byte();
     bool wild = (sel & 3) == 3;
@@ -166,8 +169,8 @@ uint16_t* camera(Input& in, SYNC_AWB_CAM_INFO_STRUCT& c) {
     bool odd = (sel & 16) != 0;
     for (int k = 0; k < 9; ++k) m[k] = odd ? in.element(usual[k]) : usual[k] + static_cast<int8_t>(in.byte()) / 256.0f;
 
-    uint32_t gx = c.u4ParentBlkNumX > 40 ? 40 : c.u4ParentBlkNumX;
-    uint32_t gy = c.u4ParentBlkNumY > 40 ? 40 : c.u4ParentBlkNumY;
+    uint32_t gx = c.u4ParentBlkNumX;
+    uint32_t gy = c.u4ParentBlkNumY;
     size_t blocks = static_cast<size_t>(5 * gx) * (5 * gy);
     uint16_t* buf = static_cast<uint16_t*>(std::malloc(blocks * 4 * sizeof(uint16_t)));
     Bulk v(in);
