@@ -8,6 +8,7 @@
 
 #include "awb_core/advanced.h"
 #include "awb_core/blending.h"
+#include "awb_core/gain_ratio.h"
 #include "awb_core/preference.h"
 #include "awb_core/state.h"
 #include "awb_core/white_point.h"
@@ -44,22 +45,6 @@ void run_method(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMapping, SYNC_AWB_INPUT_INFO_
             gSyncResult[3].rAwbGain = gSyncAwbInputInfo.rMain2Cam.rAwbGain;
             gSyncResult[3].IsFreeRun = 1;
             break;
-    }
-}
-
-// Brings the smallest channel (compared signed) to 512, the others keeping their ratio to it;
-// the same normalisation the gain-ratio method applies to its result.
-void normalise(const AWB_GAIN_T& in, AWB_GAIN_T& out) {
-    i32 m = in.i4R;
-    if (in.i4G < m) m = in.i4G;
-    if (in.i4B < m) m = in.i4B;
-    if (m != 0) {
-        out.i4R = ex::s32(ex::udiv(ex::umul(ex::u32(in.i4R), 512u), ex::u32(m)));
-        out.i4G = ex::s32(ex::udiv(ex::umul(ex::u32(in.i4G), 512u), ex::u32(m)));
-        out.i4B = ex::s32(ex::udiv(ex::umul(ex::u32(in.i4B), 512u), ex::u32(m)));
-    } else {
-        out = in;
-        if (bDbgSyncAwb) VYR_LOG(kTag, "[%s] min gain is zero", "reformatAWBGain");
     }
 }
 
@@ -147,7 +132,7 @@ i32 VyrAwbCoreMain(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMapping, SYNC_AWB_INPUT_IN
         gain_channel(g_rApplyPreferGain, c) =
             ex::div(ex::mul(gain_channel(gSyncResult[3].rAwbGain, c), gain_channel(g_rAWB_sync_prefer_bias, c)), 512);
     }
-    normalise(g_rApplyPreferGain, g_rApplyPreferGain_norm);
+    reformatAWBGain(g_rApplyPreferGain, g_rApplyPreferGain_norm);
     if (bDbgSyncAwb) {
         VYR_LOG(kTag, "Apply preference Gain %4d %4d %4d", g_rApplyPreferGain_norm.i4R, g_rApplyPreferGain_norm.i4G,
                 g_rApplyPreferGain_norm.i4B);

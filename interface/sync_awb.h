@@ -3,10 +3,8 @@
 // values, maps the statistics windows each frame and hands the work to the AWB core.
 #pragma once
 
+#include "records/awb_records.h"
 #include "records/types.h"
-
-struct SYNC_AWB_INPUT_INFO_STRUCT;
-struct SYNC_AWB_OUTPUT_INFO_STRUCT;
 
 // Feature-control command of the AWB family.
 #define SYNC_AWB_FEATURE_GET_DEBUG_INFO 0u
