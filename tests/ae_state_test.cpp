@@ -59,7 +59,7 @@ TEST_P(AeStateCalibration, DerivesGainsAndOffset) {
 // A main camera measured 8x its reference has gains of 4096, so i4CalGain equals the sub
 // camera's own gain; with weights (1, 0, 0) i4YGain is its R gain.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AeStateCalibration,
+    AeState, AeStateCalibration,
     ::testing::Values(
         CalCase{"Neutral", {100, 100, 100}, {100, 100, 100}, {100, 100, 100}, {100, 100, 100}, {2990, 5870, 1140},
                 4096, 4096, 0},
