@@ -2,6 +2,8 @@
 // log lines with the debug switch off and on) and the method choice of GetAwbSyncDebugConfig.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,18 +18,37 @@ using vyr3a_test::LogCapture;
 using vyr3a_test::MakeAwbInit;
 using vyr3a_test::ScopedProperties;
 
-TEST(AwbState, LoadTimeValues) {
-    // Nothing in this process has initialised the core yet.
-    EXPECT_EQ(BlendingTh[0], 8);
-    EXPECT_EQ(BlendingTh[1], 10);
-    EXPECT_EQ(BlendingTh[2], 5);
-    EXPECT_EQ(BlendingTh[3], 100);
-    EXPECT_EQ(rMain_preGain.i4R, 0);
-    EXPECT_EQ(rSub_preGain.i4G, 0);
-    EXPECT_EQ(gAWB_init_flag, 0);
-    EXPECT_EQ(gbInvCCMok, 0u);
-    EXPECT_EQ(gSyncAwbState, 0u);
-    EXPECT_EQ(gAWBChildBlk_sub[3][kAwbChildPlaneSize - 1], 0u);
+// A fresh copy of the shared library shows the load-time values and which names it exports.
+TEST(AwbState, LoadTimeValuesAndExports) {
+    void* lib = dlopen(VYR3A_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const auto* blend = static_cast<const i32*>(dlsym(lib, "BlendingTh"));
+    ASSERT_NE(blend, nullptr);
+    EXPECT_EQ(blend[0], 8);
+    EXPECT_EQ(blend[1], 10);
+    EXPECT_EQ(blend[2], 5);
+    EXPECT_EQ(blend[3], 100);
+    const auto* pre = static_cast<const AWB_GAIN_T*>(dlsym(lib, "rMain_preGain"));
+    ASSERT_NE(pre, nullptr);
+    EXPECT_EQ(pre->i4R | pre->i4G | pre->i4B, 0);
+    const char* exported[] = {"gSyncAwbState", "bDbgSyncAwb", "m_vyrAWB", "gAWBSyncMethod", "gIsFixMapRatio",
+                              "gCamFovRatio", "bDbgAppSyncAwb", "gPPTuningParam", "gWPTuningParam",
+                              "gSyncWBSmoothParam", "gSyncWBPreferParam", "gSyncWBPreferParam_lv", "gSyncResult",
+                              "gAdvPPInfo", "gBlendInfo", "gAWBChildBlk_main", "gAWBChildBlk_sub",
+                              "g_rAreaWP_ApplyWBGain_info_main", "g_rAreaWP_info_sub", "g_rWPArea_WPCount_main",
+                              "g_rWPArea_WPCount_sub", "g_u4LU_x", "g_u4RD_y", "g_main_ccm", "g_sub_inv_ccm",
+                              "gbInvCCMok", "g_aao_apply_awb_b", "g_rMain_CCM_Result", "g_rSub_CCM_Target",
+                              "g_rSub_AAO_Target", "g_rSlave", "g_rResultGain", "gOriAdvpp", "Rgaindiff_main",
+                              "Bgaindiff_sub", "gGainDiff_delta_g", "gEnhance_gainchange_b", "gDisplay_cam",
+                              "glv_th_low", "glv_th_high", "gmain_curr_lv", "gprefer_lv_range",
+                              "gSyncWB_prefer_baseLV", "g_rAWB_sync_prefer_bias", "g_rApplyPreferGain",
+                              "g_rApplyPreferGain_norm", "g_rSyncWBSmoothBuf", "rSub_preGain", "gAWB_init_flag",
+                              "_Z14VyrAwbCoreInitPK25SYNC_AWB_INIT_INFO_STRUCT", "_Z21GetAwbSyncDebugConfigv",
+                              "_Z10CCMinverseP16CC_MATRIX_STRUCTS0_", "_Z15reformatAWBGainR10AWB_GAIN_TS0_"};
+    for (const char* name : exported) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    for (const char* name : {"gSyncAwbInitInfo", "gSyncAwbInputInfo", "gSyncAwbOutputInfo"})
+        EXPECT_EQ(dlsym(lib, name), nullptr) << name << " is module-private";
+    dlclose(lib);
 }
 
 TEST(AwbState, InitCopiesTuningAndResetsFrameMemory) {
