@@ -212,7 +212,7 @@ bool CaptureWriter::write_chunk(uint32_t type, const std::vector<uint8_t>& paylo
     std::vector<uint8_t> tail;
     put_u32(tail, crc32(payload.data(), payload.size()));
     if (std::fwrite(head.data(), 1, head.size(), f_) != head.size() ||
-        std::fwrite(payload.data(), 1, payload.size(), f_) != payload.size() ||
+        (!payload.empty() && std::fwrite(payload.data(), 1, payload.size(), f_) != payload.size()) ||
         std::fwrite(tail.data(), 1, tail.size(), f_) != tail.size()) {
         err = "cannot write capture " + path_ + ": " + std::strerror(errno);
         return false;
@@ -336,6 +336,7 @@ std::string CaptureReader::where() const {
 }
 
 bool CaptureReader::read_exact(void* p, size_t n, const char* what, std::string& err) {
+    if (n == 0) return true;
     long pos = std::ftell(f_);
     if (std::fread(p, 1, n, f_) != n) {
         err = where() + ": truncated: " + what + " needs " + std::to_string(n) + " bytes at offset " +
@@ -475,6 +476,12 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
             return Item::Error;
         }
         ended_ = true;
+        uint64_t end = static_cast<uint64_t>(std::ftell(f_));
+        if (end != size_) {
+            err = "capture " + path_ + ": " + std::to_string(size_ - end) + " bytes of data after the end marker (at offset " +
+                  std::to_string(end) + ")";
+            return Item::Error;
+        }
         return Item::End;
     }
     // Frame.
