@@ -71,8 +71,12 @@ void SyncAwbAdvPPChildStats(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMap, SYNC_AWB_INP
     } else {
         g_u4LU_x = ex::u32(pMap->rMainLU.i4X);
         g_u4LU_y = ex::u32(pMap->rMainLU.i4Y);
+        // The mapped window (or the 120 x 90 default boundary) can reach past a smaller main
+        // grid; the buffer only holds the main grid, so the exclusive edges stop at it.
         g_u4RD_x = ex::u32(pMap->rMainRD.i4X);
         g_u4RD_y = ex::u32(pMap->rMainRD.i4Y);
+        if (g_u4RD_x > mainCols) g_u4RD_x = mainCols;
+        if (g_u4RD_y > mainRows) g_u4RD_y = mainRows;
         if (bDbgSyncAwb != 0)
             VYR_LOG(kAwbCoreTag, "[%s] Zoom ratio :%d not unit,needs crop main FOV", kFn, ratio);
     }
@@ -80,14 +84,9 @@ void SyncAwbAdvPPChildStats(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMap, SYNC_AWB_INP
         VYR_LOG(kAwbCoreTag, "[%s] Child block: Main cam LU(%d,%d) RD(%d,%d)", kFn, pMap->rMainLU.i4X,
                 pMap->rMainLU.i4Y, pMap->rMainRD.i4X, pMap->rMainRD.i4Y);
 
-    // The window is kept as mapped (the debug record reports it), but the mapped window or the
-    // 120 x 90 default boundary can reach past a smaller main grid, and the buffer holds only
-    // the main grid: the visit stops at the grid's exclusive edges.
-    const u32 endX = g_u4RD_x < mainCols ? g_u4RD_x : mainCols;
-    const u32 endY = g_u4RD_y < mainRows ? g_u4RD_y : mainRows;
     const uint16_t* mainBuf = static_cast<const uint16_t*>(mainCam.pAaoBuf);
-    for (u32 y = g_u4LU_y; y < endY; ++y) {
-        for (u32 x = g_u4LU_x; x < endX; ++x) {
+    for (u32 y = g_u4LU_y; y < g_u4RD_y; ++y) {
+        for (u32 x = g_u4LU_x; x < g_u4RD_x; ++x) {
             const uint16_t* blk = mainBuf + static_cast<size_t>(ex::uadd(ex::umul(y, mainCols), x)) * 4;
             if (valid(blk, mainCam.rPregain2)) accumulate(blk, 0);
         }

@@ -1,7 +1,6 @@
 // Child-block statistics of the advanced methods: the main window (whole grid at ratio 1.0,
-// the mapped window otherwise, kept as mapped but visited only inside the main grid), the
-// validity thresholds, the multiply-first / divide-first switch on the green sum, the
-// averages and the log lines.
+// the mapped window otherwise, held to the main grid), the validity thresholds, the
+// multiply-first / divide-first switch on the green sum, the averages and the log lines.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,19 +74,18 @@ TEST_F(AwbChildStats, OtherRatioVisitsOnlyTheMappedWindow) {
 }
 
 // The mapped window, or the 120 x 90 default boundary, can exceed a smaller main grid: the
-// globals (and so the debug record) keep the window as mapped, while the visit stops at the
-// main grid so the pass stays inside the buffer.
-TEST_F(AwbChildStats, WindowKeptAsMappedVisitHeldToTheMainGrid) {
+// window's exclusive edges are held to the main grid so the pass stays inside the buffer.
+TEST_F(AwbChildStats, WindowHeldToTheMainGrid) {
     struct Case {
         i32 lx, ly, rx, ry;
-        u32 wantCount;
+        u32 wantRX, wantRY, wantCount;
     };
     const Case cases[] = {
-        {0, 0, 120, 90, 300},   // default boundary over a 4 x 3 parent grid
-        {5, 3, 120, 10, 105},   // only x held
-        {2, 2, 10, 500, 104},   // only y held
-        {0, 0, -1, -1, 300},    // taken unsigned, then held
-        {25, 0, 120, 90, 0},    // LU beyond the grid: empty
+        {0, 0, 120, 90, 20, 15, 300},   // default boundary over a 4 x 3 parent grid
+        {5, 3, 120, 10, 20, 10, 105},   // only x held
+        {2, 2, 10, 500, 10, 15, 104},   // only y held
+        {0, 0, -1, -1, 20, 15, 300},    // taken unsigned, then held
+        {25, 0, 120, 90, 20, 15, 0},    // LU beyond the grid: empty
     };
     f.in()->rLocationTrans.CamFovRatio = 40;
     f.SetGrid(0, 4, 3);
@@ -97,8 +95,8 @@ TEST_F(AwbChildStats, WindowKeptAsMappedVisitHeldToTheMainGrid) {
         RunPass();
         EXPECT_EQ(g_u4LU_x, static_cast<u32>(c.lx));
         EXPECT_EQ(g_u4LU_y, static_cast<u32>(c.ly));
-        EXPECT_EQ(g_u4RD_x, static_cast<u32>(c.rx)) << "kept as mapped";
-        EXPECT_EQ(g_u4RD_y, static_cast<u32>(c.ry)) << "kept as mapped";
+        EXPECT_EQ(g_u4RD_x, c.wantRX) << c.rx;
+        EXPECT_EQ(g_u4RD_y, c.wantRY) << c.ry;
         EXPECT_EQ(gAdvPPInfo.u4Count[0], c.wantCount) << c.lx << "," << c.ly << " " << c.rx << "," << c.ry;
     }
 }
