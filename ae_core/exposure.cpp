@@ -24,6 +24,17 @@ constexpr const char* kTag = "VYRSyncAeCore";
 // entry, so no index ever runs below the table start.
 u32 last_index(u32 n) { return n == 0 ? 0u : n - 1u; }
 
+// A P-line table as the core indexes it. Callers keep 1..200 entries; a record that states
+// more is used for its first 200 (the size of the synchronised tables), and one that states
+// none reads as a single all-zero entry, so nothing is read from its (absent) table.
+const strEvSetting kNoEntry = {};
+u32 usable_entries(const SYNC_AE_PLINE_INFO_STRUCT* p) {
+    return p->u4IndexNum > static_cast<u32>(kSyncPlineEntries) ? static_cast<u32>(kSyncPlineEntries) : p->u4IndexNum;
+}
+const strEvSetting* usable_table(const SYNC_AE_PLINE_INFO_STRUCT* p) {
+    return p->u4IndexNum == 0 ? &kNoEntry : p->pEvSetting;
+}
+
 // Raises a signed index to 0, then lowers it to the table's last index. After the first step
 // the index is non-negative, so comparing unsigned agrees with the signed comparison for
 // every table size a P-line record can state, and cannot produce a negative index.
@@ -105,10 +116,10 @@ void exposure_split(const strEvSetting* TM, u32 nM, i32 iM, u32 minAfe, u32 maxA
 int VyrAECoreCalculate(u32 dev, int syncMode, int evDiff, int index, SYNC_AE_INPUT_INFO_STRUCT* pIn,
                        strEvSetting& rOut) {
     const u32 M = m_vyrAE.u4MasterDev;
-    const strEvSetting* TM = pIn[M].pPlineInfo->pEvSetting;
-    const u32 nM = pIn[M].pPlineInfo->u4IndexNum;
-    const strEvSetting* TS = pIn[dev].pPlineInfo->pEvSetting;
-    const u32 nS = pIn[dev].pPlineInfo->u4IndexNum;
+    const strEvSetting* TM = usable_table(pIn[M].pPlineInfo);
+    const u32 nM = usable_entries(pIn[M].pPlineInfo);
+    const strEvSetting* TS = usable_table(pIn[dev].pPlineInfo);
+    const u32 nS = usable_entries(pIn[dev].pPlineInfo);
 
     const i32 iM = hold_index(index, nM);
     const i32 iS = hold_index(ex::add(iM, evDiff), nS);
@@ -175,7 +186,7 @@ int VyrAECoreProcess(u32 dev, int syncMode, int evDiff, int regression, SYNC_AE_
     const i32 index = pIn[M].Input.i4PlineIdx;
     SYNC_AE_CAM_RESULT_STRUCT& res = pOut[dev].rResult;
     // The master index itself is not held within the master's table here.
-    res.i4PlineIdx = hold_index(ex::add(index, evDiff), pIn[dev].pPlineInfo->u4IndexNum);
+    res.i4PlineIdx = hold_index(ex::add(index, evDiff), usable_entries(pIn[dev].pPlineInfo));
     VyrAECoreCalculate(dev, syncMode, evDiff, index, pIn, res.rEvSetting);
     if (bDbgSyncAe) {
         VYR_LOG(kTag, "[%s] First Sync : Exp %d  Afe %d  Isp %d \n", "VyrAECoreProcess",
@@ -227,9 +238,9 @@ int VyrAeCoreGetMappingIndex(SYNC_AE_DIRECT_INDEX_MAPPING_STRUCT* pMap, SYNC_AE_
     const i32 offset = ex::sub(ex::sub(slave->i4MaxBV, pMap->i4SlaveBVOffset),
                                ex::sub(master->i4MaxBV, pMap->i4MasterBVOffset));
     pRes->i4SlaveIdx = ex::add(pMap->i4MasterIdx, offset);
-    const i32 iM = hold_index(pMap->i4MasterIdx, master->u4IndexNum);
-    const i32 iS = hold_index(ex::add(iM, offset), slave->u4IndexNum);
-    pRes->rEvSetting = slave->pEvSetting[iS];
+    const i32 iM = hold_index(pMap->i4MasterIdx, usable_entries(master));
+    const i32 iS = hold_index(ex::add(iM, offset), usable_entries(slave));
+    pRes->rEvSetting = usable_table(slave)[iS];
     return 0;
 }
 

@@ -48,7 +48,7 @@ void write_all(int fd, const char* p, size_t n) {
 
 void vlog(const char* tag, const char* fmt, va_list ap) {
     char msg[kLineMax];
-    int n = std::vsnprintf(msg, sizeof msg, fmt, ap);
+    int n = format_message(msg, sizeof msg, fmt, ap);
     size_t len = n < 0 ? 0 : (static_cast<size_t>(n) < sizeof msg ? static_cast<size_t>(n) : sizeof msg - 1);
     msg[len] = '\0';
     while (len > 0 && msg[len - 1] == '\n') msg[--len] = '\0';

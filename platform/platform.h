@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 
 namespace vyr3a {
@@ -26,6 +27,12 @@ const char* dump_dir();
 // File output for the dumps.
 std::FILE* file_open(const char* path, const char* mode);
 int make_dir(const char* path, unsigned mode);
+
+// vsnprintf(buf, cap, fmt, ap) for the conversions the library's lines use (%d %i %u %x %s %%,
+// with a 0 flag and a width), written directly; any other format, a null string or an output
+// that does not fit is handed to vsnprintf itself, so the text is always vsnprintf's. `ap` is
+// left unconsumed.
+int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap);
 
 // atoi as the C library computes it on both targets: strtol's value, kept to its low 32 bits.
 int atoi_exact(const char* s);

@@ -49,14 +49,15 @@ struct IndexCase {
 TEST_F(AeExposure, IndexModeTakesSlaveEntryAtHeldIndex) {
     const IndexCase cases[] = {
         {50, 5, 100, 100, 55}, {-3, 5, 100, 100, 5},   {10, -30, 100, 100, 0}, {150, 10, 120, 200, 129},
-        {95, 20, 100, 100, 99}, {5, 3, 100, 0, 0},  // an empty slave table holds every index at entry 0
-        {7, 0, 0, 100, 0},                          // an empty master table likewise
+        {95, 20, 100, 100, 99}, {5, 3, 100, 0, -1},  // an empty slave table reads as one all-zero entry
+        {7, 0, 0, 100, 0},                           // an empty master table holds every index at 0
     };
+    const strEvSetting none{};
     for (const auto& c : cases) {
         rig.set_entries(0, c.nM);
         rig.set_entries(1, c.nS);
-        EXPECT_TRUE(same_entry(calc(SYNC_AE_MODE_INDEX, c.evDiff, c.index), rig.table[1][c.slaveEntry]))
-            << c.index << " " << c.evDiff;
+        const strEvSetting& want = c.slaveEntry < 0 ? none : rig.table[1][c.slaveEntry];
+        EXPECT_TRUE(same_entry(calc(SYNC_AE_MODE_INDEX, c.evDiff, c.index), want)) << c.index << " " << c.evDiff;
     }
 }
 

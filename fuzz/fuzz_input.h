@@ -1,0 +1,102 @@
+// Decoding of fuzz input into record fields: a byte reader that yields zeros once the input
+// is used up, a picker that favours the values where arithmetic breaks (0, 1, -1, the 32-bit
+// extremes, the documented limits), and a small generator for bulk statistics so that a short
+// input still fills whole buffers.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace vyr3a_fuzz {
+
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : p_(data), n_(size) {}
+
+    uint8_t byte() { return i_ < n_ ? p_[i_++] : 0; }
+    uint16_t u16() { return static_cast<uint16_t>(byte() | (byte() << 8)); }
+    uint32_t u32() { return static_cast<uint32_t>(u16()) | (static_cast<uint32_t>(u16()) << 16); }
+    bool flag() { return (byte() & 1) != 0; }
+    size_t left() const { return n_ - i_; }
+
+    // Any 32-bit value, with the interesting ones picked often.
+    uint32_t wild() {
+        uint8_t sel = byte();
+        switch (sel & 15) {
+            case 0: return 0;
+            case 1: return 1;
+            case 2: return 0xFFFFFFFFu;
+            case 3: return 0x80000000u;
+            case 4: return 0x7FFFFFFFu;
+            case 5: return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(byte())));
+            case 6: return byte();
+            case 7: return u16();
+            case 8: return 1024u << (byte() & 7);
+            case 9: return 512u + static_cast<uint32_t>(static_cast<int8_t>(byte()));
+            case 10: return 0x10000u << (byte() & 15);
+            default: return u32();
+        }
+    }
+    int32_t swild() { return static_cast<int32_t>(wild()); }
+
+    // A plausible value near `center` most of the time, any value otherwise.
+    uint32_t near(uint32_t center, uint32_t spread) {
+        uint8_t sel = byte();
+        if (sel < 200) return center + (spread ? u16() % (2 * spread + 1) : 0) - spread;
+        return wild();
+    }
+
+    // A single-precision matrix element: ordinary, zero, NaN, infinite, huge or tiny.
+    float element(float usual) {
+        uint8_t sel = byte();
+        switch (sel & 15) {
+            case 0: return 0.0f;
+            case 1: return std::numeric_limits<float>::quiet_NaN();
+            case 2: return std::numeric_limits<float>::infinity();
+            case 3: return -std::numeric_limits<float>::infinity();
+            case 4: return 3.0e38f;
+            case 5: return -3.0e38f;
+            case 6: return 1.0e-40f;
+            case 7: {
+                uint32_t bits = u32();
+                float f;
+                std::memcpy(&f, &bits, sizeof f);
+                return f;
+            }
+            default: return usual + static_cast<float>(static_cast<int8_t>(byte())) / 64.0f;
+        }
+    }
+
+private:
+    const uint8_t* p_;
+    size_t n_;
+    size_t i_ = 0;
+};
+
+// Bulk content: base + (next & mask), from a seed taken out of the input.
+class Bulk {
+public:
+    Bulk(Input& in) : s_(in.u32() | 1u), base_(in.u16()), mask_(in.u16()) {}
+    Bulk(uint32_t seed, uint32_t base, uint32_t mask) : s_(seed | 1u), base_(base), mask_(mask) {}
+    uint32_t next() {
+        s_ ^= s_ << 13;
+        s_ ^= s_ >> 17;
+        s_ ^= s_ << 5;
+        return base_ + (s_ & mask_);
+    }
+
+private:
+    uint32_t s_;
+    uint32_t base_;
+    uint32_t mask_;
+};
+
+// Fuzz runs log with the switches on; the text is formatted but not written anywhere.
+void quiet_logs();
+// Points the dump directory at a scratch directory and empties it.
+void scratch_dumps();
+
+}  // namespace vyr3a_fuzz

@@ -1,0 +1,16 @@
+# Cross toolchain for AArch64 Linux with Debian's g++-aarch64-linux-gnu; programs built with
+# it run on the workstation through qemu-aarch64 (Debian's qemu-user) with the cross sysroot.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+set(VYR3A_AARCH64_SYSROOT /usr/aarch64-linux-gnu)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64;-L;${VYR3A_AARCH64_SYSROOT})
+list(APPEND CMAKE_FIND_ROOT_PATH ${VYR3A_AARCH64_SYSROOT})
+if(DEFINED ENV{VYR3A_AARCH64_PREFIX})
+  list(APPEND CMAKE_FIND_ROOT_PATH $ENV{VYR3A_AARCH64_PREFIX})
+endif()
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,0 +1,134 @@
+// The direct log-line formatter against vsnprintf: the formats the library writes, random
+// formats built from supported and unsupported conversions, random arguments, and buffers too
+// small for the text. Text and return value must be vsnprintf's, byte for byte.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+struct Result {
+    std::string text;
+    int ret;
+};
+
+Result fast(std::size_t cap, const char* fmt, ...) {
+    static char buf[8192];
+    std::memset(buf, 0x7f, sizeof buf);
+    va_list ap;
+    va_start(ap, fmt);
+    const int r = vyr3a::platform::format_message(buf, cap, fmt, ap);
+    va_end(ap);
+    return {std::string(buf), r};
+}
+
+Result reference(std::size_t cap, const char* fmt, ...) {
+    static char buf[8192];
+    std::memset(buf, 0x7f, sizeof buf);
+    va_list ap;
+    va_start(ap, fmt);
+    const int r = std::vsnprintf(buf, cap, fmt, ap);
+    va_end(ap);
+    return {std::string(buf), r};
+}
+
+void expect_same(const Result& a, const Result& b, const std::string& fmt) {
+    EXPECT_EQ(a.text, b.text) << fmt;
+    EXPECT_EQ(a.ret, b.ret) << fmt;
+}
+
+int random_int(std::mt19937& rng) {
+    switch (rng() % 5) {
+        case 0: return static_cast<int>(rng() % 10);
+        case 1: return static_cast<int>(rng() % 4000) - 2000;
+        case 2: return static_cast<int>(rng());
+        case 3: return rng() % 2 ? INT_MIN : INT_MAX;
+        default: return -static_cast<int>(rng() % 100);
+    }
+}
+
+TEST(FastpathFormat, LibraryLinesMatchVsnprintf) {
+    // A sample of the lines the passes write on every frame, with their own kinds of values.
+    const char* fmts[] = {
+        "[%s] ae_out[%d] Bv %d  CWV %d  SyncG %d  Idx %d  Exp %d  Afe %d  Isp %d  FOff %d  FG %d ISO %d\n",
+        "[%s] Master Gain: %4d %4d %4d  CCT %d",
+        "[Method %d]: IsFreeRun %d  without smooth Result Gain %4d %4d %4d",
+        "[%s] Main LU:(%d,%d), Main2 LU:(%d,%d)",
+        "main AAO config witdh=%d, height=%d, offsetX=%d, offsetY=%d\n",
+        "[%d] LightMode  %08x  Count %3d  RGB %4d %4d %4d",
+        "[%s] Bayer  RGB(%3d %3d %3d)  Y %3d",
+        "M11= %d, M12=%d, M13=%d",
+        "100%% done %d",
+    };
+    std::mt19937 rng(7);
+    for (const char* f : fmts) {
+        for (int k = 0; k < 200; ++k) {
+            int v[11];
+            for (int& x : v) x = random_int(rng);
+            if (f[0] == '[' && f[1] == '%' && f[2] == 's') {
+                expect_same(fast(4096, f, "VyrAECoreMain", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]),
+                            reference(4096, f, "VyrAECoreMain", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9],
+                                      v[10]),
+                            f);
+            } else {
+                expect_same(fast(4096, f, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]),
+                            reference(4096, f, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]), f);
+            }
+        }
+    }
+}
+
+TEST(FastpathFormat, RandomFormatsAndSmallBuffersMatchVsnprintf) {
+    // Integer conversions only after an optional leading string, so any format can take the same
+    // argument list; unsupported flags, precisions and lengths must fall back to vsnprintf.
+    const char* specs[] = {"%d", "%i", "%u", "%x", "%3d", "%4d", "%08x", "%05d", "%0d", "%12u", "%-4d", "%+d",
+                           "% d", "%#x", "%.3d", "%X", "%o", "%c", "%%", "%65d", "%2x", "%010i"};
+    const char* lits[] = {"", " ", "abc", "  x=", "(", ",", ")\n", "\n"};
+    std::mt19937 rng(11);
+    for (int k = 0; k < 4000; ++k) {
+        std::string f = rng() % 2 ? "[%s] " : "";
+        const bool withString = !f.empty();
+        const int n = static_cast<int>(rng() % 8);
+        for (int i = 0; i < n; ++i) {
+            f += lits[rng() % (sizeof lits / sizeof lits[0])];
+            f += specs[rng() % (sizeof specs / sizeof specs[0])];
+        }
+        int v[8];
+        for (int& x : v) x = random_int(rng);
+        const std::size_t caps[] = {4096, 1, 8, static_cast<std::size_t>(rng() % 40 + 1)};
+        for (std::size_t cap : caps) {
+            if (withString) {
+                const char* s = rng() % 8 == 0 ? "" : "GetAeSyncSetting";
+                expect_same(fast(cap, f.c_str(), s, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]),
+                            reference(cap, f.c_str(), s, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), f);
+            } else {
+                expect_same(fast(cap, f.c_str(), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]),
+                            reference(cap, f.c_str(), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), f);
+            }
+        }
+    }
+}
+
+TEST(FastpathFormat, StringsWidthsNullAndFloatsFallBackOrMatch) {
+    expect_same(fast(4096, "[%12s]|%3s|", "ab", "abcdef"), reference(4096, "[%12s]|%3s|", "ab", "abcdef"), "%12s");
+    expect_same(fast(4096, "%s %d", static_cast<const char*>(nullptr), 3),
+                reference(4096, "%s %d", static_cast<const char*>(nullptr), 3), "null %s");
+    expect_same(fast(4096, "[%s] (%f,%f,%f)", "x", 1.5, -0.25, 3.0),
+                reference(4096, "[%s] (%f,%f,%f)", "x", 1.5, -0.25, 3.0), "%f");
+    int x = 0;
+    expect_same(fast(4096, "AAO %p LineSize %d", static_cast<void*>(&x), 480),
+                reference(4096, "AAO %p LineSize %d", static_cast<void*>(&x), 480), "%p");
+    expect_same(fast(4096, "trailing %"), reference(4096, "trailing %"), "lone %");
+    std::string longText(5000, 'a');
+    expect_same(fast(4096, "%s!", longText.c_str()), reference(4096, "%s!", longText.c_str()), "too long");
+}
+
+}  // namespace
