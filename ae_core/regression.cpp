@@ -4,6 +4,12 @@
 // gain really applied is reported back so the framework can build on it next frame.
 #include "ae_core/regression.h"
 
+#include <cstddef>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ae_core/state.h"
 #include "exact/exact.h"
 #include "platform/platform.h"
@@ -44,7 +50,89 @@ u32 sync_gain(u32 dev, const SYNC_AE_INPUT_INFO_STRUCT* pIn, u32 regrG) {
     return ex::shr(ex::umul(pIn[dev].u4SyncGain, regrG), 10u);
 }
 
+// ---- fast averages ----
+// Both averages are a sum over 10800 blocks; with the debug switch off only that sum matters
+// (the per-channel sums feed the debug line alone), and it is formed 4 blocks at a time. The
+// weighted luminance is exact in 16 x 16 -> 32-bit multiply-adds when every weight is at most
+// 32767, and lum / 10000 for lum < 2550000 is exactly trunc(float(lum) * kInv10000) (checked
+// for every such lum by the tests); at or above 2550000 the product is at least 255.
+constexpr float kInv10000 = 1e-4f;  // the float just above 1/10000
+constexpr u32 kMaxFastCoef = 32767;
+
+// Rows whose byte offsets wrap in 32 bits go through the plain loop.
+bool rows_contiguous(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
+    const uint64_t last = static_cast<uint64_t>(kBlocksY - 1) * buf.u4LineSize + 4u * kBlocksX;
+    return last <= 0xffffffffull;
+}
+
+#if defined(__SSE2__)
+u32 sum_luma_sse2(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i coef = _mm_setr_epi16(static_cast<short>(cR), static_cast<short>(cG), static_cast<short>(cB), 0,
+                                        static_cast<short>(cR), static_cast<short>(cG), static_cast<short>(cB), 0);
+    const __m128 inv = _mm_set1_ps(kInv10000);
+    const __m128 cap = _mm_set1_ps(255.0f);
+    __m128i acc = zero;
+    for (u32 y = 0; y < kBlocksY; ++y) {
+        const u8* row = base + static_cast<size_t>(y) * lineSize;
+        for (u32 x = 0; x < kBlocksX; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+            const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), coef);
+            const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), coef);
+            const __m128 a = _mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi), _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 b = _mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi), _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128i lum = _mm_add_epi32(_mm_castps_si128(a), _mm_castps_si128(b));
+            const __m128 q = _mm_min_ps(_mm_mul_ps(_mm_cvtepi32_ps(lum), inv), cap);
+            acc = _mm_add_epi32(acc, _mm_cvttps_epi32(q));
+        }
+    }
+    alignas(16) u32 lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+void sum_channels_sse2(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i total = zero;  // 32-bit lanes: channel 0, 1, 2, 3
+    for (u32 y = 0; y < kBlocksY; ++y) {
+        const u8* row = base + static_cast<size_t>(y) * lineSize;
+        __m128i acc = zero;  // 16-bit lanes, two blocks' channels; 60 bytes per lane per row
+        for (u32 x = 0; x < kBlocksX; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+            acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(v, zero));
+            acc = _mm_add_epi16(acc, _mm_unpackhi_epi8(v, zero));
+        }
+        const __m128i wide = _mm_add_epi32(_mm_unpacklo_epi16(acc, zero), _mm_unpackhi_epi16(acc, zero));
+        total = _mm_add_epi32(total, wide);
+    }
+    alignas(16) u32 lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
+    s0 = lanes[0];
+    s1 = lanes[1];
+    s2 = lanes[2];
+}
+#endif
+
 }  // namespace
+
+// Exposed for the tests: the per-block luminance of the fast path, and whether it applies.
+u32 AeFastLuma(u32 lum) {
+    const float q = ex::fmul(static_cast<float>(static_cast<int32_t>(lum)), kInv10000);
+    return static_cast<u32>(static_cast<int32_t>(q < 255.0f ? q : 255.0f));
+}
+bool AeFastAveragesApply(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf, bool luma) {
+#if defined(__SSE2__)
+    if (!rows_contiguous(buf)) return false;
+    if (!luma) return true;
+    if (bDbgSyncAe != 0) return false;
+    const u32* c = gVyr_ae_init_info.rMainCam.u4RGB2YCoef;
+    return c[0] <= kMaxFastCoef && c[1] <= kMaxFastCoef && c[2] <= kMaxFastCoef;
+#else
+    (void)buf;
+    (void)luma;
+    return false;
+#endif
+}
 
 u32 GetStaticAverageY(SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     if (buf.pAaoBuf == nullptr) {
@@ -54,6 +142,11 @@ u32 GetStaticAverageY(SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     const u32 cR = gVyr_ae_init_info.rMainCam.u4RGB2YCoef[0];
     const u32 cG = gVyr_ae_init_info.rMainCam.u4RGB2YCoef[1];
     const u32 cB = gVyr_ae_init_info.rMainCam.u4RGB2YCoef[2];
+#if defined(__SSE2__)
+    if (AeFastAveragesApply(buf, true)) {
+        return sum_luma_sse2(static_cast<const u8*>(buf.pAaoBuf), buf.u4LineSize, cR, cG, cB) / kBlocks;
+    }
+#endif
     u32 sumR = 0, sumG = 0, sumB = 0, sumY = 0;
     for (u32 y = 0; y < kBlocksY; ++y) {
         for (u32 x = 0; x < kBlocksX; ++x) {
@@ -80,6 +173,11 @@ u32 GetStaticAverageW(SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
         return 0;
     }
     u32 s0 = 0, s1 = 0, s2 = 0;
+#if defined(__SSE2__)
+    if (AeFastAveragesApply(buf, false)) {
+        sum_channels_sse2(static_cast<const u8*>(buf.pAaoBuf), buf.u4LineSize, s0, s1, s2);
+    } else
+#endif
     for (u32 y = 0; y < kBlocksY; ++y) {
         for (u32 x = 0; x < kBlocksX; ++x) {
             const u8* b = block_at(buf, x, y);

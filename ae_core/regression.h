@@ -19,3 +19,8 @@ VYR3A_EXPORT u32 GetStaticAverageW(SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf);
 // pIn / pOut are the arrays of both cameras' channels and outputs.
 VYR3A_EXPORT void BayerMonoRegression(u32 dev, SYNC_AE_INPUT_INFO_STRUCT* pIn, SYNC_AE_OUTPUT_INFO_STRUCT* pOut);
 VYR3A_EXPORT void BayerBayerRegression(u32 dev, SYNC_AE_INPUT_INFO_STRUCT* pIn, SYNC_AE_OUTPUT_INFO_STRUCT* pOut);
+
+// Module-private, reachable by the tests: the per-block luminance the fast average uses for a
+// weighted sum `lum`, and whether the fast averages serve this buffer (luma: the Y average).
+u32 AeFastLuma(u32 lum);
+bool AeFastAveragesApply(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf, bool luma);

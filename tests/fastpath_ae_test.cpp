@@ -1,0 +1,136 @@
+// The AE statistics averages against straightforward block-by-block loops on randomized
+// buffers, weights and line sizes, with the debug switch off and on: same result, same log
+// lines. The per-block luminance of the fast path is checked for every weighted sum it can see.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ae_core/regression.h"
+#include "ae_core/state.h"
+#include "records/ae_records.h"
+#include "support/log_capture.h"
+
+namespace {
+
+constexpr unsigned kBlocks = 10800;
+
+struct Ref {
+    u32 value;
+    std::string line;
+};
+
+// Block (x, y) as the statistics layout defines it, offsets in 32-bit arithmetic.
+const u8* block(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf, u32 x, u32 y) {
+    return static_cast<const u8*>(buf.pAaoBuf) + static_cast<u32>(y * buf.u4LineSize + 4u * x);
+}
+
+Ref reference_y(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf, const u32 c[3]) {
+    u32 sr = 0, sg = 0, sb = 0, sy = 0;
+    for (u32 y = 0; y < 90; ++y) {
+        for (u32 x = 0; x < 120; ++x) {
+            const u8* b = block(buf, x, y);
+            sr += b[0];
+            sg += b[1];
+            sb += b[2];
+            const u32 lum = c[0] * b[0] + c[1] * b[1] + c[2] * b[2];
+            sy += lum < 2550000u ? lum / 10000u : 255u;
+        }
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, "[%s] Bayer  RGB(%3d %3d %3d)  Y %3d", "GetStaticAverageY",
+                  static_cast<int>(sr / kBlocks), static_cast<int>(sg / kBlocks), static_cast<int>(sb / kBlocks),
+                  static_cast<int>(sy / kBlocks));
+    return {sy / kBlocks, line};
+}
+
+Ref reference_w(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
+    u32 s[3] = {0, 0, 0};
+    for (u32 y = 0; y < 90; ++y)
+        for (u32 x = 0; x < 120; ++x)
+            for (int k = 0; k < 3; ++k) s[k] += block(buf, x, y)[k];
+    const u32 a0 = s[0] / kBlocks, a1 = s[1] / kBlocks, a2 = s[2] / kBlocks;
+    const u32 w = (a0 + a1 + a2) / 3u;
+    char line[128];
+    std::snprintf(line, sizeof line, "[%s] Mono    W (%3d %3d %3d)  W %3d", "GetStaticAverageW",
+                  static_cast<int>(a0), static_cast<int>(a1), static_cast<int>(a2), static_cast<int>(w));
+    return {w, line};
+}
+
+TEST(FastpathAe, PerBlockLuminanceIsExactForEveryWeightedSum) {
+    // The largest sum three weights of at most 32767 can give with 8-bit levels.
+    const u32 maxLum = 3u * 32767u * 255u;
+    u32 bad = 0;
+    for (u32 lum = 0; lum <= maxLum; ++lum) {
+        const u32 want = lum < 2550000u ? lum / 10000u : 255u;
+        if (AeFastLuma(lum) != want && ++bad < 5) ADD_FAILURE() << "lum " << lum;
+    }
+    EXPECT_EQ(bad, 0u);
+}
+
+TEST(FastpathAe, AveragesMatchPlainLoopsOnRandomBuffers) {
+    std::mt19937 rng(2024);
+    std::vector<u8> mem;
+    for (int k = 0; k < 1500; ++k) {
+        // Weights: usual ones, ones near the fast path's limit, larger ones, and ones that put
+        // bright blocks right at the clipping threshold.
+        u32 c[3];
+        switch (k % 4) {
+            case 0: c[0] = 2990, c[1] = 5870, c[2] = 1140; break;
+            case 1: for (u32& v : c) v = 32760 + rng() % 16; break;
+            case 2: for (u32& v : c) v = rng() % 3 == 0 ? rng() : rng() % 40000; break;
+            default: c[0] = 3333 + rng() % 3, c[1] = 3333 + rng() % 3, c[2] = 3334 - rng() % 3; break;
+        }
+        const u32 line = 480 + 4 * (rng() % 8) + (rng() % 2) * (rng() % 4);
+        mem.assign(static_cast<size_t>(line) * 90 + 16, 0);
+        const int style = static_cast<int>(rng() % 3);
+        for (auto& b : mem) {
+            b = style == 0 ? static_cast<u8>(rng()) : (style == 1 ? static_cast<u8>(250 + rng() % 6)
+                                                                  : static_cast<u8>(rng() % 64));
+        }
+        SYNC_AE_AAO_BUFFER_INTO_STRUCT buf{};
+        buf.pAaoBuf = mem.data();
+        buf.u4LineSize = line;
+        for (u32 i = 0; i < 3; ++i) gVyr_ae_init_info.rMainCam.u4RGB2YCoef[i] = c[i];
+
+        for (u32 dbg : {0u, 1u}) {
+            bDbgSyncAe = dbg;
+            const Ref ry = reference_y(buf, c);
+            const Ref rw = reference_w(buf);
+            vyr3a_test::LogCapture cap;
+            ASSERT_EQ(GetStaticAverageY(buf), ry.value) << "case " << k;
+            ASSERT_EQ(GetStaticAverageW(buf), rw.value) << "case " << k;
+            std::vector<std::string> want;
+            if (dbg) want = {ry.line, rw.line};
+            ASSERT_EQ(cap.messages(), want) << "case " << k;
+        }
+    }
+    bDbgSyncAe = 0;
+}
+
+TEST(FastpathAe, FastAveragesServeUsualBuffersOnly) {
+    std::vector<u8> mem(480 * 90);
+    SYNC_AE_AAO_BUFFER_INTO_STRUCT buf{};
+    buf.pAaoBuf = mem.data();
+    buf.u4LineSize = 480;
+    gVyr_ae_init_info.rMainCam.u4RGB2YCoef[0] = 2990;
+    gVyr_ae_init_info.rMainCam.u4RGB2YCoef[1] = 5870;
+    gVyr_ae_init_info.rMainCam.u4RGB2YCoef[2] = 1140;
+    bDbgSyncAe = 0;
+#if defined(__SSE2__)
+    EXPECT_TRUE(AeFastAveragesApply(buf, true));
+    EXPECT_TRUE(AeFastAveragesApply(buf, false));
+    bDbgSyncAe = 1;  // the debug line needs the channel sums of the plain loop
+    EXPECT_FALSE(AeFastAveragesApply(buf, true));
+    EXPECT_TRUE(AeFastAveragesApply(buf, false));
+    bDbgSyncAe = 0;
+    gVyr_ae_init_info.rMainCam.u4RGB2YCoef[1] = 32768;
+    EXPECT_FALSE(AeFastAveragesApply(buf, true));
+#endif
+    buf.u4LineSize = 0x04000000u;  // 89 rows of this reach past 32-bit offsets
+    EXPECT_FALSE(AeFastAveragesApply(buf, false));
+}
+
+}  // namespace
