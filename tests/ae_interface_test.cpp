@@ -76,7 +76,12 @@ ptrdiff_t slot_of(F f) {
     ptrdiff_t v;
     static_assert(sizeof(F) >= sizeof v, "pointer to member");
     std::memcpy(&v, &f, sizeof v);
+#if defined(__aarch64__) || defined(__arm__)
+    // ARM's C++ ABI keeps the table offset as it is and flags "virtual" in the adjustment.
+    return v / static_cast<ptrdiff_t>(sizeof(void*));
+#else
     return (v - 1) / static_cast<ptrdiff_t>(sizeof(void*));
+#endif
 }
 
 TEST(AeInterfaceClasses, TableOfOperationsOrder) {

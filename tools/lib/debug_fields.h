@@ -1,0 +1,51 @@
+// Names of the entries of the AE (280-byte) and AWB (2736-byte) debug-information records,
+// and their decoding with a check of every tag; plus the one-line and JSON forms of a
+// frame's library outputs that the simulator and the replay tool share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "records/ae_records.h"
+#include "records/awb_records.h"
+
+namespace vyr3a_tools {
+
+enum class DebugKind { Ae, Awb };
+
+struct DebugField {
+    int entry;
+    std::string name;
+    bool is_signed;
+};
+
+const std::vector<DebugField>& debug_fields(DebugKind kind);
+constexpr size_t kAeDebugSize = 280;
+constexpr size_t kAwbDebugSize = 2736;
+
+struct DecodedField {
+    int entry;
+    std::string name;
+    uint32_t raw;
+    int64_t value;  // raw read as signed or unsigned, as the field is
+};
+
+struct DecodedRecord {
+    DebugKind kind = DebugKind::Ae;
+    std::vector<DecodedField> fields;
+};
+
+// Checks the size and every tag (entries outside the used range must be all zero).
+bool decode_debug_record(const std::vector<uint8_t>& bytes, DecodedRecord& out, std::string& err);
+// Rebuilds the record bytes from decoded fields (tags regenerated).
+std::vector<uint8_t> encode_debug_record(const DecodedRecord& rec);
+std::string debug_text(const DecodedRecord& rec);
+nlohmann::ordered_json debug_json(const DecodedRecord& rec);
+
+std::string outputs_text(uint32_t frame, const SYNC_AE_OUTPUT_STRUCT& ae, const SYNC_AWB_OUTPUT_INFO_STRUCT& awb);
+nlohmann::ordered_json outputs_json(uint32_t frame, const SYNC_AE_OUTPUT_STRUCT& ae, const SYNC_AWB_OUTPUT_INFO_STRUCT& awb);
+
+}  // namespace vyr3a_tools

@@ -1,0 +1,497 @@
+// Camera, scene and light models of the simulator, and each camera's own AE and AWB.
+// The models are simple on purpose: linear sensors with a 3 x 3 response, a colour matrix
+// designed for daylight, a stepped light schedule; enough that the two cameras disagree the
+// way real ones do (different sensitivities, responses, views and control loops).
+#include "sim_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vyr3a_tools {
+
+Vec3 mul(const Mat3& a, const Vec3& v) {
+    return {a.m[0][0] * v.r + a.m[0][1] * v.g + a.m[0][2] * v.b, a.m[1][0] * v.r + a.m[1][1] * v.g + a.m[1][2] * v.b,
+            a.m[2][0] * v.r + a.m[2][1] * v.g + a.m[2][2] * v.b};
+}
+
+Mat3 inverse(const Mat3& a) {
+    const auto& m = a.m;
+    double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                 m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    Mat3 r;
+    if (det == 0) return r;
+    r.m[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
+    r.m[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+    r.m[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+    r.m[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
+    r.m[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+    r.m[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+    r.m[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
+    r.m[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+    r.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+    return r;
+}
+
+namespace {
+
+// Scene luminance scale: an 18% grey at BV 5 reaches level ~50 with 10 ms at 1x.
+constexpr double kSceneScale = 8.68e-4;
+constexpr double kYr = 0.299, kYg = 0.587, kYb = 0.114;
+
+double luma(const Vec3& v) { return kYr * v.r + kYg * v.g + kYb * v.b; }
+
+uint64_t splitmix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// Uniform in [-1, 1), from a hash of the key.
+double noise(uint64_t key) { return static_cast<double>(splitmix(key) >> 11) * (2.0 / 9007199254740992.0) - 1.0; }
+
+double planck(double lambda_nm, double t) {
+    double l = lambda_nm * 1e-9;
+    return 1.0 / (std::pow(l, 5) * (std::exp(1.4388e-2 / (l * t)) - 1.0));
+}
+
+void finish_camera(CameraModel& c) {
+    const double t0 = c.min_exp_us;
+    const double tmax = static_cast<double>(c.max_exp_us) * c.max_afe / 1024.0 * c.max_isp / 1024.0;
+    c.pline.clear();
+    for (int i = 0; i < 200; ++i) {
+        double t = t0 * std::pow(2.0, i / 10.0);
+        if (t > tmax * 1.0001) break;
+        double exp = std::min<double>(std::round(t), c.max_exp_us);
+        double gain = t / exp;
+        u32 afe = static_cast<u32>(std::clamp<double>(std::round(gain * 1024.0), c.min_afe, c.max_afe));
+        u32 isp = static_cast<u32>(std::clamp<double>(std::round(t / (exp * afe / 1024.0) * 1024.0), 1024, c.max_isp));
+        strEvSetting e{};
+        e.u4Eposuretime = static_cast<u32>(exp);
+        e.u4AfeGain = afe;
+        e.u4IspGain = isp;
+        c.pline.push_back(e);
+    }
+    // Index 0 brings an 18% grey to the AE target at the table's highest BV (golden sample).
+    Vec3 white = mul(c.sensor, Vec3{1, 1, 1});
+    double yresp = c.mono ? white.r : luma(white);
+    double bv0 = 10.0 * std::log2(c.ae_target / (c.sensitivity * yresp * 0.18 * kSceneScale * t0));
+    c.max_bv = static_cast<i32>(std::lround(bv0));
+    c.min_bv = c.max_bv - static_cast<i32>(c.pline.size()) + 1;
+    if (c.mono) {
+        c.ccm = Mat3{};
+    } else {
+        Mat3 wb = c.sensor;
+        for (int r = 0; r < 3; ++r) {
+            double s = c.sensor.m[r][0] + c.sensor.m[r][1] + c.sensor.m[r][2];
+            for (int k = 0; k < 3; ++k) wb.m[r][k] = c.sensor.m[r][k] / s;
+        }
+        c.ccm = inverse(wb);
+    }
+}
+
+CameraModel main_camera() {
+    CameraModel c;
+    c.name = "main";
+    c.sensor.m[0][0] = 0.80, c.sensor.m[0][1] = 0.17, c.sensor.m[0][2] = 0.03;
+    c.sensor.m[1][0] = 0.10, c.sensor.m[1][1] = 0.80, c.sensor.m[1][2] = 0.10;
+    c.sensor.m[2][0] = 0.02, c.sensor.m[2][1] = 0.18, c.sensor.m[2][2] = 0.80;
+    c.sensitivity = 1.0;
+    c.module_dev = {1.03, 1.00, 0.97};
+    c.min_exp_us = 30;
+    c.max_exp_us = 33333;
+    c.min_afe = 1024;
+    c.max_afe = 16384;
+    c.iso_at_1x = 100;
+    c.pregain1 = {560, 512, 600};
+    c.ae_target = 46;
+    c.ae_deadband = 1.5;
+    c.ae_speed = 0.5;
+    c.awb_speed = 0.25;
+    return c;
+}
+
+}  // namespace
+
+const std::vector<std::string>& rig_presets() {
+    static const std::vector<std::string> v{"tele", "mono"};
+    return v;
+}
+
+bool make_rig(const std::string& preset, Rig& rig) {
+    rig = Rig{};
+    rig.preset = preset;
+    rig.cam[0] = main_camera();
+    CameraModel& s = rig.cam[1];
+    if (preset == "tele") {
+        s.name = "tele";
+        s.sensor.m[0][0] = 0.72, s.sensor.m[0][1] = 0.24, s.sensor.m[0][2] = 0.04;
+        s.sensor.m[1][0] = 0.12, s.sensor.m[1][1] = 0.76, s.sensor.m[1][2] = 0.12;
+        s.sensor.m[2][0] = 0.04, s.sensor.m[2][1] = 0.26, s.sensor.m[2][2] = 0.70;
+        s.sensitivity = 0.62;
+        s.module_dev = {0.94, 0.96, 0.99};
+        s.fov = 1.0 / 1.5;
+        s.min_exp_us = 50;
+        s.max_exp_us = 33333;
+        s.min_afe = 1024;
+        s.max_afe = 8192;
+        s.iso_at_1x = 160;
+        s.pregain1 = {540, 512, 640};
+        s.ae_deadband = 2.5;
+        s.ae_speed = 0.3;
+        s.ae_max_step = 8;
+        s.awb_speed = 0.15;
+        rig.fov_ratio_32 = 48;
+        // Main pixels to tele pixels: x' = 1.5 (x - 960) + 960, y' = 1.5 (y - 720) + 720.
+        const i32 m[9] = {3, 0, -960, 0, 3, -720, 0, 0, 2};
+        std::memcpy(rig.matrix, m, sizeof m);
+        rig.regression = false;
+    } else if (preset == "mono") {
+        s.name = "mono";
+        s.mono = true;
+        s.sensor.m[0][0] = 0.35, s.sensor.m[0][1] = 0.55, s.sensor.m[0][2] = 0.30;
+        s.sensitivity = 1.8;
+        s.module_dev = {0.95, 0.95, 0.95};
+        s.fov = 1.0;
+        s.min_exp_us = 40;
+        s.max_exp_us = 33333;
+        s.min_afe = 1024;
+        s.max_afe = 12288;
+        s.iso_at_1x = 250;
+        s.pregain1 = {512, 512, 512};
+        s.ae_deadband = 2.0;
+        s.ae_speed = 0.35;
+        s.ae_max_step = 10;
+        s.awb_speed = 0.15;
+        rig.fov_ratio_32 = 32;
+        rig.regression = true;
+    } else {
+        return false;
+    }
+    finish_camera(rig.cam[0]);
+    finish_camera(rig.cam[1]);
+    if (s.mono) {
+        // The Bayer-mono pair is calibrated on the BV scale: the offsets make the library's
+        // index difference (main max BV - mono max BV + offsets) the mono's real shift.
+        rig.init_bv_offset[1][0] = 2 * (rig.cam[0].max_bv - s.max_bv);
+    }
+    return true;
+}
+
+Light Schedule::at(int frame) const {
+    static const double kBv[5] = {60, 20, 85, 40, 95};
+    static const double kCct[5] = {2800, 3400, 4200, 5200, 6500};
+    int seg = segment_of(frame);
+    int start = segment_start(seg);
+    int len = (seg < 4 ? segment_start(seg + 1) : frames) - start;
+    Light l;
+    l.bv = kBv[seg];
+    l.cct = kCct[seg];
+    if (seg > 0) {
+        int ramp = std::max(1, std::min(15, len / 4));
+        int k = frame - start;
+        if (k < ramp) {
+            double a = static_cast<double>(k + 1) / ramp;
+            // Move evenly in mired, as a light source change looks to the eye.
+            double m0 = 1e6 / kCct[seg - 1], m1 = 1e6 / kCct[seg];
+            l.cct = 1e6 / (m0 + (m1 - m0) * a);
+        }
+    }
+    return l;
+}
+
+int Schedule::segment_start(int segment) const {
+    int len = std::max(1, frames / 5);
+    return std::min(segment, 4) * len;
+}
+
+int Schedule::segment_of(int frame) const {
+    int len = std::max(1, frames / 5);
+    return std::min(4, frame / len);
+}
+
+bool Schedule::settled(int frame) const {
+    int seg = segment_of(frame);
+    int start = segment_start(seg);
+    int len = (seg < 4 ? segment_start(seg + 1) : frames) - start;
+    int settle = std::min(40, len * 2 / 3);
+    return frame - start >= settle;
+}
+
+const std::vector<std::string>& scene_presets() {
+    static const std::vector<std::string> v{"studio", "flat"};
+    return v;
+}
+
+bool valid_scene(const std::string& preset) {
+    const auto& v = scene_presets();
+    return std::find(v.begin(), v.end(), preset) != v.end();
+}
+
+Vec3 Scene::reflectance(double u, double v) const {
+    if (preset == "flat") return {0.18, 0.18, 0.18};
+    if (u < 0.14) return {0.55, 0.28, 0.10};   // orange wall, seen by the main camera only
+    if (u > 0.86) return {2.6, 2.7, 3.0};      // bright window, main camera only
+    if (v < 0.13) return {0.75, 0.75, 0.72};   // ceiling
+    if (v > 0.88) return {0.10, 0.08, 0.06};   // floor
+    const Vec3 background{0.30, 0.30, 0.30};
+    if (u < 0.2 || u >= 0.8 || v < 0.22 || v >= 0.78) return background;
+    static const Vec3 kPatches[4][6] = {
+        {{0.90, 0.90, 0.90}, {0.60, 0.60, 0.60}, {0.36, 0.36, 0.36}, {0.19, 0.19, 0.19}, {0.09, 0.09, 0.09},
+         {0.04, 0.04, 0.04}},
+        {{0.45, 0.08, 0.06}, {0.10, 0.35, 0.10}, {0.06, 0.08, 0.40}, {0.70, 0.60, 0.08}, {0.50, 0.12, 0.40},
+         {0.08, 0.40, 0.50}},
+        {{0.45, 0.30, 0.22}, {0.20, 0.14, 0.10}, {0.28, 0.32, 0.45}, {0.15, 0.20, 0.08}, {0.35, 0.33, 0.50},
+         {0.30, 0.55, 0.45}},
+        {{0.18, 0.18, 0.18}, {0.50, 0.50, 0.50}, {0.18, 0.18, 0.18}, {0.30, 0.30, 0.30}, {0.12, 0.12, 0.12},
+         {0.70, 0.70, 0.70}},
+    };
+    double cu = (u - 0.2) / 0.6 * 6.0, cv = (v - 0.22) / 0.56 * 4.0;
+    int col = std::min(5, static_cast<int>(cu)), row = std::min(3, static_cast<int>(cv));
+    double fu = cu - col, fv = cv - row;
+    if (fu < 0.08 || fu > 0.92 || fv < 0.08 || fv > 0.92) return background;
+    return kPatches[row][col];
+}
+
+Vec3 illuminant(double cct) {
+    // Relative spectral power at three wavelengths, normalised so that 6500 K is (1, 1, 1).
+    auto raw = [](double t) { return Vec3{planck(610, t), planck(550, t), planck(465, t)}; };
+    Vec3 d = raw(6500), l = raw(cct);
+    Vec3 r{l.r / d.r, l.g / d.g, l.b / d.b};
+    double n = r.g;
+    return {r.r / n, r.g / n, r.b / n};
+}
+
+void render_raw(const CameraModel& cam, const Scene& scene, const Light& light, uint64_t noise_seed, RawImage& out) {
+    out.px.assign(kGridX * kGridY, Vec3{});
+    const Vec3 ill = illuminant(light.cct);
+    const double level = std::pow(2.0, light.bv / 10.0) * kSceneScale;
+    for (int y = 0; y < kGridY; ++y) {
+        for (int x = 0; x < kGridX; ++x) {
+            Vec3 acc;
+            for (int sy = 0; sy < 2; ++sy) {
+                for (int sx = 0; sx < 2; ++sx) {
+                    double cu = (x + 0.25 + 0.5 * sx) / kGridX, cv = (y + 0.25 + 0.5 * sy) / kGridY;
+                    double u = 0.5 + (cu - 0.5) * cam.fov, v = 0.5 + (cv - 0.5) * cam.fov;
+                    Vec3 rho = scene.reflectance(u, v);
+                    Vec3 sc{rho.r * ill.r * level, rho.g * ill.g * level, rho.b * ill.b * level};
+                    Vec3 resp = mul(cam.sensor, sc);
+                    acc.r += resp.r, acc.g += resp.g, acc.b += resp.b;
+                }
+            }
+            uint64_t key = noise_seed ^ (static_cast<uint64_t>(y * kGridX + x) << 1);
+            double n = 1.0 + 0.006 * noise(key);
+            Vec3& p = out.px[y * kGridX + x];
+            double k = cam.sensitivity * 0.25 * n;
+            if (cam.mono) {
+                double w = acc.r * k * cam.module_dev.g;
+                p = {w, w, w};
+            } else {
+                p = {acc.r * k * cam.module_dev.r, acc.g * k * cam.module_dev.g, acc.b * k * cam.module_dev.b};
+            }
+        }
+    }
+}
+
+double total_exposure(const strEvSetting& ev) {
+    return static_cast<double>(ev.u4Eposuretime) * ev.u4AfeGain / 1024.0 * ev.u4IspGain / 1024.0;
+}
+
+namespace {
+bool in_centre(int x, int y) { return x >= 20 && x < 100 && y >= 15 && y < 75; }
+}  // namespace
+
+void measure(const CameraModel& cam, const RawImage& raw, const strEvSetting& ev, Stats& st) {
+    const double e = total_exposure(ev);
+    st.aao.assign(kAeLineSize * kGridY, 0);
+    st.child.assign(static_cast<size_t>(kGridX) * kGridY * 4, 0);
+    const double pg[3] = {cam.pregain1.i4R / 512.0, cam.pregain1.i4G / 512.0, cam.pregain1.i4B / 512.0};
+    double y_all = 0, y_centre = 0;
+    int n_centre = 0, n_avg = 0;
+    Vec3 avg;
+    for (int y = 0; y < kGridY; ++y) {
+        for (int x = 0; x < kGridX; ++x) {
+            const Vec3& p = raw.px[y * kGridX + x];
+            double lv[3] = {std::min(255.0, p.r * e), std::min(255.0, p.g * e), std::min(255.0, p.b * e)};
+            uint8_t* a = &st.aao[y * kAeLineSize + 4 * x];
+            uint16_t* c = &st.child[(static_cast<size_t>(y) * kGridX + x) * 4];
+            for (int k = 0; k < 3; ++k) {
+                a[k] = static_cast<uint8_t>(std::lround(lv[k]));
+                c[k] = static_cast<uint16_t>(std::min(4095.0, std::round(lv[k] * 16.0 * pg[k])));
+            }
+            double yy = cam.mono ? lv[1] : kYr * lv[0] + kYg * lv[1] + kYb * lv[2];
+            y_all += yy;
+            if (in_centre(x, y)) y_centre += yy, ++n_centre;
+            if (lv[1] >= 8 && lv[0] < 240 && lv[1] < 240 && lv[2] < 240) {
+                avg.r += lv[0], avg.g += lv[1], avg.b += lv[2];
+                ++n_avg;
+            }
+        }
+    }
+    st.cw = 0.75 * (y_centre / n_centre) + 0.25 * (y_all / (kGridX * kGridY));
+    st.awb_avg = n_avg > 0 ? Vec3{avg.r / n_avg, avg.g / n_avg, avg.b / n_avg} : Vec3{1, 1, 1};
+}
+
+void OwnAe::init(const CameraModel& cam, const Light& first) {
+    int n = static_cast<int>(cam.pline.size());
+    index = std::clamp(static_cast<int>(std::lround(cam.max_bv - first.bv)), 0, n - 1);
+}
+
+void OwnAe::step(const CameraModel& cam, const Stats& st) {
+    const int n = static_cast<int>(cam.pline.size());
+    double cw = std::max(st.cw, 0.25);
+    double err = 10.0 * std::log2(cam.ae_target / cw);  // tenths of an EV, positive when too dark
+    bv = static_cast<i32>(std::lround(cam.max_bv - index - err));
+    delta_bv = static_cast<i32>(std::lround(-err));
+    cw_value = static_cast<u32>(std::lround(st.cw * 16.0));
+    if (std::fabs(err) > cam.ae_deadband) {
+        double s = err * cam.ae_speed;
+        int k = static_cast<int>(std::lround(s));
+        if (k == 0) k = err > 0 ? 1 : -1;
+        k = std::clamp(k, -cam.ae_max_step, cam.ae_max_step);
+        index = std::clamp(index + k, 0, n - 1);
+    }
+}
+
+namespace {
+
+struct LightSource {
+    double cct;
+};
+// In the order of the preference tuning: Tungsten, WarmFL, FL, CWF, Day, Shade, DayFL.
+const double kSourceCct[7] = {2850, 3000, 3500, 4100, 5500, 7500, 6500};
+const double kModeEdges[6] = {3000, 3500, 4200, 4800, 5800, 7000};
+
+int light_mode(double cct) {
+    int m = 0;
+    while (m < 6 && cct >= kModeEdges[m]) ++m;
+    return m;
+}
+
+double log_chroma_dist(const Vec3& a, const Vec3& b) {
+    double dr = std::log(a.r / a.g) - std::log(b.r / b.g);
+    double db = std::log(a.b / a.g) - std::log(b.b / b.g);
+    return dr * dr + db * db;
+}
+
+}  // namespace
+
+AWB_GAIN_T OwnAwb::gain512() const {
+    return AWB_GAIN_T{static_cast<i32>(std::lround(gain.r * 512)), static_cast<i32>(std::lround(gain.g * 512)),
+                      static_cast<i32>(std::lround(gain.b * 512))};
+}
+
+void OwnAwb::step(const CameraModel& cam, const Stats& st) {
+    const Vec3& a = st.awb_avg;
+    Vec3 t{a.g / std::max(a.r, 1e-6), 1.0, a.g / std::max(a.b, 1e-6)};
+    double m = std::min({t.r, t.g, t.b});
+    t = {t.r / m, t.g / m, t.b / m};
+    if (!started || cam.mono) {
+        gain = t;
+        started = true;
+    } else {
+        gain.r += (t.r - gain.r) * cam.awb_speed;
+        gain.g += (t.g - gain.g) * cam.awb_speed;
+        gain.b += (t.b - gain.b) * cam.awb_speed;
+    }
+    if (cam.mono) {
+        gain = {1, 1, 1};
+        cct = 5000;
+        return;
+    }
+    // Colour temperature: the illuminant whose white the golden sensor would see closest to
+    // the balanced average.
+    Vec3 seen{1.0 / gain.r, 1.0 / gain.g, 1.0 / gain.b};
+    double best = 1e30;
+    for (int k = 2000; k <= 10000; k += 50) {
+        Vec3 w = mul(cam.sensor, illuminant(k));
+        double d = log_chroma_dist(w, seen);
+        if (d < best) best = d, cct = k;
+    }
+}
+
+void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, i32 lv, SYNC_AWB_CAM_INFO_STRUCT& c) {
+    c.rPregain2 = {512, 512, 512};
+    c.rPregain1 = cam.pregain1;
+    c.rAwbGain = awb.gain512();
+    c.i4CCT = awb.cct;
+    c.i4AuxInfo = 0;
+    c.i4LV = lv;
+    const int mode = light_mode(awb.cct);
+    const double pg[3] = {cam.pregain1.i4R / 512.0, cam.pregain1.i4G / 512.0, cam.pregain1.i4B / 512.0};
+    int grey_parents = 0;
+    for (int py = 0; py < kParentY; ++py) {
+        for (int px = 0; px < kParentX; ++px) {
+            i32 sr = 0, sg = 0, sb = 0, n = 0;
+            for (int cy = 0; cy < 5; ++cy) {
+                for (int cx = 0; cx < 5; ++cx) {
+                    const uint16_t* v = &st.child[(static_cast<size_t>(py * 5 + cy) * kGridX + (px * 5 + cx)) * 4];
+                    double r = v[0] / (16.0 * pg[0]), g = v[1] / (16.0 * pg[1]), b = v[2] / (16.0 * pg[2]);
+                    if (g < 8 || r >= 240 || g >= 240 || b >= 240 || r <= 0 || b <= 0) continue;
+                    double lr = std::log(awb.gain.r * r / (awb.gain.g * g)), lb = std::log(awb.gain.b * b / (awb.gain.g * g));
+                    if (std::fabs(lr) > 0.3 || std::fabs(lb) > 0.3) continue;
+                    sr += v[0] >> 4, sg += v[1] >> 4, sb += v[2] >> 4, ++n;
+                }
+            }
+            c.i4ParentBlkR[py][px] = sr;
+            c.i4ParentBlkG[py][px] = sg;
+            c.i4ParentBlkB[py][px] = sb;
+            c.i4ParentBlkCount[py][px] = n;
+            c.i4ParentBlkLightMode[py][px] = n > 0 ? mode : 0;
+            if (n > 0) ++grey_parents;
+        }
+    }
+    for (int m = 0; m < 8; ++m) c.i4LightModeP0[m] = 0;
+    c.i4LightModeP0[mode] = grey_parents * 100 / (kParentX * kParentY);
+    // Light-source probabilities: Gaussian in mired around the estimate, summing to 100.
+    double w[7], sum = 0;
+    for (int i = 0; i < 7; ++i) {
+        double d = (1e6 / kSourceCct[i] - 1e6 / awb.cct) / 25.0;
+        w[i] = std::exp(-d * d);
+        sum += w[i];
+    }
+    u32 total = 0;
+    int best = 0;
+    for (int i = 0; i < 7; ++i) {
+        c.u4LightSourceProb[i] = static_cast<u32>(std::lround(100.0 * w[i] / sum));
+        total += c.u4LightSourceProb[i];
+        if (w[i] > w[best]) best = i;
+    }
+    if (total == 0) c.u4LightSourceProb[best] = 100;
+    c.u4ParentBlkNumX = kParentX;
+    c.u4ParentBlkNumY = kParentY;
+    c.rCCM = CC_MATRIX_STRUCT{static_cast<float>(cam.ccm.m[0][0]), static_cast<float>(cam.ccm.m[0][1]),
+                              static_cast<float>(cam.ccm.m[0][2]), static_cast<float>(cam.ccm.m[1][0]),
+                              static_cast<float>(cam.ccm.m[1][1]), static_cast<float>(cam.ccm.m[1][2]),
+                              static_cast<float>(cam.ccm.m[2][0]), static_cast<float>(cam.ccm.m[2][1]),
+                              static_cast<float>(cam.ccm.m[2][2])};
+}
+
+Rendered render_overlap(const CameraModel& cam, const RawImage& raw, const Applied& ap, double overlap_fov) {
+    const double e = total_exposure(ap.ev);
+    const double hw = overlap_fov / (2.0 * cam.fov);
+    const double g = ap.wb.i4G > 0 ? ap.wb.i4G : 512;
+    const Vec3 wb{ap.wb.i4R / g, 1.0, ap.wb.i4B / g};
+    Vec3 acc;
+    int n = 0;
+    for (int y = 0; y < kGridY; ++y) {
+        double cv = (y + 0.5) / kGridY;
+        if (std::fabs(cv - 0.5) >= hw) continue;
+        for (int x = 0; x < kGridX; ++x) {
+            double cu = (x + 0.5) / kGridX;
+            if (std::fabs(cu - 0.5) >= hw) continue;
+            const Vec3& p = raw.px[y * kGridX + x];
+            Vec3 l{std::min(255.0, p.r * e), std::min(255.0, p.g * e), std::min(255.0, p.b * e)};
+            Vec3 o = cam.mono ? l : mul(cam.ccm, Vec3{l.r * wb.r, l.g, l.b * wb.b});
+            acc.r += o.r, acc.g += o.g, acc.b += o.b;
+            ++n;
+        }
+    }
+    Rendered r;
+    if (n > 0) r.rgb = {acc.r / n, acc.g / n, acc.b / n};
+    r.y = cam.mono ? r.rgb.g : 0.2126 * r.rgb.r + 0.7152 * r.rgb.g + 0.0722 * r.rgb.b;
+    return r;
+}
+
+}  // namespace vyr3a_tools

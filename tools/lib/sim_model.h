@@ -1,0 +1,155 @@
+// The simulated dual-camera rig and its scene: camera models (sensor response, sensitivity,
+// P-line table, NVRAM limits, colour matrix), a procedural patch scene under a light that
+// changes over time, and each camera's own AE and AWB. Everything here is the simulator's
+// stand-in for a device; the library only ever sees the records built from it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/ae_records.h"
+#include "records/awb_records.h"
+
+namespace vyr3a_tools {
+
+struct Vec3 {
+    double r = 0, g = 0, b = 0;
+};
+
+struct Mat3 {
+    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+
+Vec3 mul(const Mat3& a, const Vec3& v);
+Mat3 inverse(const Mat3& a);
+
+// Statistics geometry shared by both cameras: 120 x 90 AE blocks and 120 x 90 AWB child
+// blocks (24 x 18 parent blocks of 5 x 5) over a 1920 x 1440 frame.
+constexpr int kGridX = 120;
+constexpr int kGridY = 90;
+constexpr int kParentX = 24;
+constexpr int kParentY = 18;
+constexpr u32 kFrameW = 1920;
+constexpr u32 kFrameH = 1440;
+constexpr u32 kAeLineSize = kGridX * 4;
+
+struct CameraModel {
+    std::string name;
+    bool mono = false;
+    double sensitivity = 1.0;  // nominal sensitivity of the camera model (its golden sample)
+    Vec3 module_dev{1, 1, 1};  // this module's per-channel deviation from its golden sample
+    Mat3 sensor;               // camera RGB response to scene RGB (mono: row 0 is used)
+    double fov = 1.0;          // part of the main camera's field of view this camera sees
+    u32 min_exp_us = 30, max_exp_us = 33333;
+    u32 min_afe = 1024, max_afe = 16384, max_isp = 1024;
+    u32 iso_at_1x = 100;
+    i32 nvram_bv_offset = 0;
+    AWB_GAIN_T pregain1{512, 512, 512};
+    double ae_target = 46.0;    // 8-bit centre-weighted luminance the AE aims at
+    double ae_deadband = 1.5;   // tenths of an EV the AE tolerates before it steps
+    double ae_speed = 0.5;      // part of the error corrected per frame
+    int ae_max_step = 12;       // largest index step per frame
+    double awb_speed = 0.25;    // part of the grey-world gain change taken per frame
+
+    // Derived by finish_camera().
+    std::vector<strEvSetting> pline;
+    i32 max_bv = 0, min_bv = 0;
+    Mat3 ccm;
+};
+
+struct Rig {
+    std::string preset;
+    CameraModel cam[2];
+    i32 init_bv_offset[2][2] = {{0, 0}, {0, 0}};
+    bool regression = false;
+    u32 fov_ratio_32 = 32;  // CamFovRatio of the AWB half
+    i32 matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+};
+
+// Known presets: "tele" (a Bayer second camera with a 1.5x narrower view) and "mono".
+bool make_rig(const std::string& preset, Rig& rig);
+const std::vector<std::string>& rig_presets();
+
+struct Light {
+    double bv = 50;     // scene brightness, tenths of an EV
+    double cct = 5000;  // colour temperature, kelvin
+};
+
+// Light schedule: five segments, each opening with a brightness step of several EV while the
+// colour temperature moves from tungsten to daylight over its first frames.
+struct Schedule {
+    int frames = 300;
+    Light at(int frame) const;
+    int segment_of(int frame) const;
+    int segment_start(int segment) const;
+    // True once the light has held still long enough for both AEs to settle.
+    bool settled(int frame) const;
+};
+
+struct Scene {
+    std::string preset = "studio";
+    // Reflectance at (u, v) of the main camera's view, both 0..1.
+    Vec3 reflectance(double u, double v) const;
+};
+bool valid_scene(const std::string& preset);
+const std::vector<std::string>& scene_presets();
+
+Vec3 illuminant(double cct);
+
+// One camera's view of the scene for one frame: per block, the 8-bit level each channel
+// reaches per unit of total exposure (microseconds x gain), before clipping.
+struct RawImage {
+    std::vector<Vec3> px;  // kGridX * kGridY, row by row
+};
+void render_raw(const CameraModel& cam, const Scene& scene, const Light& light, uint64_t noise_seed,
+                RawImage& out);
+
+// What one camera applies: exposure time, sensor gain, ISP gain (1024 = 1x), WB gains (512 = 1).
+struct Applied {
+    strEvSetting ev{};
+    AWB_GAIN_T wb{512, 512, 512};
+};
+double total_exposure(const strEvSetting& ev);
+
+// Statistics of one frame rendered with the applied exposure.
+struct Stats {
+    std::vector<uint8_t> aao;      // 90 rows of kAeLineSize bytes
+    std::vector<uint16_t> child;   // 4 values per child block, row by row
+    double cw = 0;                 // centre-weighted 8-bit luminance
+    Vec3 awb_avg;                  // grey-world average of unclipped blocks, pre-gain removed
+};
+void measure(const CameraModel& cam, const RawImage& raw, const strEvSetting& ev, Stats& st);
+
+// Each camera's own AE: steps its P-line index toward the target luminance.
+struct OwnAe {
+    int index = 0;
+    i32 bv = 0;
+    i32 delta_bv = 0;
+    u32 cw_value = 0;
+    void init(const CameraModel& cam, const Light& first);
+    void step(const CameraModel& cam, const Stats& st);
+};
+
+// Each camera's own AWB: grey-world gains with temporal smoothing, plus the light-source
+// estimates the AWB records carry.
+struct OwnAwb {
+    Vec3 gain{1, 1, 1};
+    bool started = false;
+    i32 cct = 5000;
+    AWB_GAIN_T gain512() const;
+    void step(const CameraModel& cam, const Stats& st);
+};
+
+// Fill one camera's AWB block of the input record (everything but pAaoBuf).
+void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, i32 lv, SYNC_AWB_CAM_INFO_STRUCT& c);
+
+// Rendered output of the region both cameras see: mean linear RGB after white balance (gains
+// normalised to green) and colour matrix, and its luminance.
+struct Rendered {
+    Vec3 rgb;
+    double y = 0;
+};
+Rendered render_overlap(const CameraModel& cam, const RawImage& raw, const Applied& ap, double overlap_fov);
+
+}  // namespace vyr3a_tools

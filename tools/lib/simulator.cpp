@@ -1,0 +1,390 @@
+// Frame loop of the simulator. Two worlds share the scene and the cameras' raw views: in
+// the "free" world each camera applies its own AE and AWB; in the "sync" world the library's
+// outputs are applied (the slave's AE adopts the synchronised index, the framework feeds the
+// sync gain back). Only the sync world calls the library, exactly as a HAL would.
+#include "simulator.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <ostream>
+
+#include "capture.h"
+#include "debug_fields.h"
+#include "interface/sync_ae.h"
+#include "interface/sync_awb.h"
+#include "records/ae_records.h"
+#include "records/awb_records.h"
+#include "sim_model.h"
+
+namespace vyr3a_tools {
+
+namespace {
+
+struct CamData {
+    SYNC_AE_PLINE_INFO_STRUCT pline{};
+    SYNC_AE_NVRAM_STRUCT nvram{};
+};
+
+struct World {
+    Applied applied[2];
+    OwnAe ae[2];
+    OwnAwb awb[2];
+    Stats st[2];
+    u32 sync_gain[2] = {1024, 1024};
+};
+
+void fill_config(SYNC_AE_AAO_CONFIG_STRUCT& c) {
+    c = {kFrameW, kFrameH, 0, 0, kFrameW / kGridX, kFrameH / kGridY, static_cast<u32>(kGridX), static_cast<u32>(kGridY)};
+}
+
+void fill_config(SYNC_AWB_AAO_CONFIG_STRUCT& c) {
+    c = {kFrameW, kFrameH, 0, 0, kFrameW / kGridX, kFrameH / kGridY, static_cast<u32>(kGridX), static_cast<u32>(kGridY)};
+}
+
+void build_ae_init(const Rig& rig, const SimConfig& cfg, bool regression, CamData* cd, SYNC_AE_INIT_INFO_STRUCT& init) {
+    std::memset(&init, 0, sizeof init);
+    init.u4CamNum = 2;
+    SYNC_AE_CAM_INIT_STRUCT* ci[2] = {&init.rMainCam, &init.rSubCam};
+    for (int c = 0; c < 2; ++c) {
+        const CameraModel& cam = rig.cam[c];
+        ci[c]->pAeNvram = &cd[c].nvram;
+        ci[c]->i4BVOffset[0] = rig.init_bv_offset[c][0];
+        ci[c]->i4BVOffset[1] = rig.init_bv_offset[c][1];
+        ci[c]->u4RGB2YCoef[0] = 2990;
+        ci[c]->u4RGB2YCoef[1] = 5870;
+        ci[c]->u4RGB2YCoef[2] = 1140;
+        // Calibration values: the per-channel gain each module needs to match its golden
+        // sample (measured), against the golden sample's own (reference, 1.0).
+        const double dev[3] = {cam.module_dev.r, cam.module_dev.g, cam.module_dev.b};
+        for (int k = 0; k < 3; ++k) {
+            ci[c]->u4CalMeasured[k] = static_cast<u32>(std::lround(1000.0 / dev[k]));
+            ci[c]->u4CalReference[k] = 1000;
+        }
+        ci[c]->u4CamType = cam.mono ? 1 : 0;
+    }
+    init.bEnRegression = regression ? 1 : 0;
+    init.u4FixedSyncGain = 0;
+    init.u4SyncPolicy = static_cast<u32>(cfg.ae_policy);
+    for (int k = 0; k < 30; ++k) {
+        init.i4NoiseRatio[0][k] = 1024 + 32 * k;
+        init.i4NoiseRatio[1][k] = 1024 - 16 * k;
+    }
+}
+
+void build_awb_init(const Rig& rig, const SimConfig& cfg, SYNC_AWB_INIT_INFO_STRUCT& a) {
+    std::memset(&a, 0, sizeof a);
+    a.SyncScenario = 0;
+    a.SyncMode = static_cast<u32>(cfg.awb_method);
+    a.rPPTuning = {1, 8, 240, 50, {0, 0}, 256};
+    a.BlendTh[0] = 8, a.BlendTh[1] = 10, a.BlendTh[2] = 5, a.BlendTh[3] = kParentX * kParentY;
+    // White-point windows: main ratios in percent, main2's in 1/512. An area hit ratio of 1
+    // keeps the white-point gain out of the mix (an area holds 1200 child blocks).
+    a.rWPTuning.GR_ratio_main[0] = 60, a.rWPTuning.GR_ratio_main[1] = 170;
+    a.rWPTuning.GB_ratio_main[0] = 60, a.rWPTuning.GB_ratio_main[1] = 170;
+    a.rWPTuning.GR_ratio_th_sub[0] = 300, a.rWPTuning.GR_ratio_th_sub[1] = 870;
+    a.rWPTuning.GB_ratio_th_sub[0] = 300, a.rWPTuning.GB_ratio_th_sub[1] = 870;
+    a.rWPTuning.WP_area_hit_ratio = 1;
+    a.rWPTuning.PP_ratio_table[0] = 2, a.rWPTuning.PP_ratio_table[1] = 6;
+    a.rWPTuning.WP_Y_th[0] = 8u * 16u * 512u, a.rWPTuning.WP_Y_th[1] = 240u * 16u * 512u;
+    a.isFixMapRatio = 1;
+    a.CamFovRatio = rig.fov_ratio_32;
+    a.rSmoothTuning = {1, {1, 1, 2}};
+    SYNC_AWB_PREFER_GAIN_T* p = &a.rPreferTuning.Tungsten_prefer;
+    for (int i = 0; i < 7; ++i) p[i] = {512, 512, 512};
+    a.rPreferLvTuning.LV_TH_LOW = 40;
+    a.rPreferLvTuning.LV_TH_HIGH = 120;
+    for (auto& pair : a.rPreferLvTuning.rLvPrefer) pair = {512, 512};
+}
+
+void fill_ae_channel(const CameraModel& cam, CamData& cd, World& w, int c, SYNC_AE_INPUT_INFO_STRUCT& ch) {
+    std::memset(&ch, 0, sizeof ch);
+    const OwnAe& ae = w.ae[c];
+    const strEvSetting& e = cam.pline[ae.index];
+    ch.Input.rEvSetting = e;
+    ch.Input.u4CWValue = ae.cw_value;
+    ch.Input.i4Bv = ae.bv;
+    ch.Input.i4DeltaBV = ae.delta_bv;
+    ch.Input.u4ISO = static_cast<u32>(static_cast<uint64_t>(cam.iso_at_1x) * e.u4AfeGain / 1024 * e.u4IspGain / 1024);
+    ch.Input.i2FlareOffset = static_cast<i16>(c == 0 ? 3 : 5);
+    ch.Input.i2FlareGain = static_cast<i16>(c == 0 ? 500 : 490);
+    ch.Input.i4PlineIdx = ae.index;
+    ch.u4SyncGain = w.sync_gain[c];
+    ch.pPlineInfo = &cd.pline;
+    ch.rAaoBuf.pAaoBuf = w.st[c].aao.data();
+    ch.rAaoBuf.u4LineSize = kAeLineSize;
+    ch.pAeNvram = &cd.nvram;
+}
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    double pos = q * (v.size() - 1);
+    size_t i = static_cast<size_t>(pos);
+    double f = pos - i;
+    return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
+}
+
+Stat stat_of(const std::vector<double>& v) {
+    Stat s;
+    s.median = percentile(v, 0.5);
+    s.p90 = percentile(v, 0.9);
+    double sum = 0;
+    for (double x : v) sum += x;
+    s.mean = v.empty() ? 0 : sum / v.size();
+    return s;
+}
+
+void compare(const Rendered& m, const Rendered& s, bool colour, FrameMetrics::World& out) {
+    out.y[0] = m.y, out.y[1] = s.y;
+    out.brightness_ratio = m.y > 0 ? s.y / m.y : 0;
+    out.brightness_ev = out.brightness_ratio > 0 ? std::log2(out.brightness_ratio) : 0;
+    if (colour && m.rgb.r > 0 && m.rgb.g > 0 && m.rgb.b > 0 && s.rgb.r > 0 && s.rgb.g > 0 && s.rgb.b > 0) {
+        double dr = std::log(s.rgb.r / s.rgb.g) - std::log(m.rgb.r / m.rgb.g);
+        double db = std::log(s.rgb.b / s.rgb.g) - std::log(m.rgb.b / m.rgb.g);
+        out.colour_diff = 100.0 * std::sqrt(dr * dr + db * db);
+    } else {
+        out.colour_diff = 0;
+    }
+}
+
+void note_world(const World& w, FrameMetrics::World& out) {
+    for (int c = 0; c < 2; ++c) {
+        out.idx[c] = w.ae[c].index;
+        out.exp[c] = w.applied[c].ev.u4Eposuretime;
+        out.afe[c] = w.applied[c].ev.u4AfeGain;
+        out.isp[c] = w.applied[c].ev.u4IspGain;
+        out.wb[c] = w.applied[c].wb;
+        out.sync_gain[c] = w.sync_gain[c];
+    }
+}
+
+uint64_t frame_seed(uint64_t seed, int frame, int cam) {
+    return seed * 0x9E3779B97F4A7C15ull ^ (static_cast<uint64_t>(frame) << 20) ^ (static_cast<uint64_t>(cam) << 52);
+}
+
+}  // namespace
+
+bool valid_rig(const std::string& rig) {
+    const auto& v = rig_presets();
+    return std::find(v.begin(), v.end(), rig) != v.end();
+}
+
+bool run_simulation(const SimConfig& cfg, std::ostream& table, SimResult& res, std::string& err) {
+    auto t0 = std::chrono::steady_clock::now();
+    Rig rig;
+    if (!make_rig(cfg.rig, rig)) {
+        err = "unknown rig preset '" + cfg.rig + "'";
+        return false;
+    }
+    if (!valid_scene(cfg.scene)) {
+        err = "unknown scene preset '" + cfg.scene + "'";
+        return false;
+    }
+    const bool regression = cfg.regression < 0 ? rig.regression : cfg.regression != 0;
+    Scene scene;
+    scene.preset = cfg.scene;
+    Schedule sched;
+    sched.frames = cfg.frames;
+    res = SimResult{};
+    res.colour = !rig.cam[1].mono;
+    const double overlap = std::min(rig.cam[0].fov, rig.cam[1].fov);
+
+    CamData cd[2];
+    for (int c = 0; c < 2; ++c) {
+        const CameraModel& cam = rig.cam[c];
+        cd[c].pline.u4IndexNum = static_cast<u32>(cam.pline.size());
+        cd[c].pline.i4MaxBV = cam.max_bv;
+        cd[c].pline.i4MinBV = cam.min_bv;
+        cd[c].pline.pEvSetting = const_cast<strEvSetting*>(cam.pline.data());
+        cd[c].nvram.u4MinAfeGain = cam.min_afe;
+        cd[c].nvram.u4MaxAfeGain = cam.max_afe;
+        cd[c].nvram.u4IsoAt1x = cam.iso_at_1x;
+        cd[c].nvram.i4BVOffset = cam.nvram_bv_offset;
+    }
+
+    SYNC_AE_INIT_INFO_STRUCT ae_init;
+    build_ae_init(rig, cfg, regression, cd, ae_init);
+    auto awb_init = std::make_unique<SYNC_AWB_INIT_INFO_STRUCT>();
+    build_awb_init(rig, cfg, *awb_init);
+
+    CaptureWriter writer;
+    const bool recording = !cfg.record.empty();
+    if (recording) {
+        if (!writer.open(cfg.record, err) || !writer.write_properties(current_properties(), err) ||
+            !writer.write_init(ae_init, *awb_init, err))
+            return false;
+    }
+
+    XelSyncAe* ae = XelSyncAe::createInstance();
+    XelSyncAwb* awb = XelSyncAwb::createInstance();
+    if (ae->SyncAeInit(&ae_init) != S_SYNC_OK) {
+        err = "the AE half refused its initialisation record";
+        return false;
+    }
+    if (awb->SyncAwbInit(awb_init.get()) != S_SYNC_OK) {
+        err = "the AWB half refused its initialisation record";
+        return false;
+    }
+
+    World worlds[2];  // 0 free, 1 sync
+    const Light first = sched.at(0);
+    for (World& w : worlds) {
+        for (int c = 0; c < 2; ++c) {
+            w.ae[c].init(rig.cam[c], first);
+            w.applied[c].ev = rig.cam[c].pline[w.ae[c].index];
+        }
+    }
+
+    RawImage raw[2];
+    SYNC_AE_INPUT_STRUCT ae_in;
+    SYNC_AE_OUTPUT_STRUCT ae_out;
+    auto awb_in = std::make_unique<SYNC_AWB_INPUT_INFO_STRUCT>();
+    SYNC_AWB_OUTPUT_INFO_STRUCT awb_out;
+    const int fps = std::max(1, static_cast<int>(std::lround(cfg.fps)));
+    const int row_frames = fps * std::max(1, (cfg.frames / fps + 59) / 60);  // at most ~60 rows
+    const bool tty_progress = cfg.progress;
+
+    if (cfg.table) {
+        char h[200];
+        std::snprintf(h, sizeof h, "%6s %5s %6s | %-17s | %-17s | %s\n", "t[s]", "BV", "CCT[K]", "brightness [EV]",
+                      res.colour ? "colour diff [%]" : "colour diff", "index main/sub");
+        table << h;
+        std::snprintf(h, sizeof h, "%6s %5s %6s | %8s %8s | %8s %8s |\n", "", "", "", "sync", "free", "sync", "free");
+        table << h;
+    }
+    double acc_b[2] = {0, 0}, acc_c[2] = {0, 0};
+    int acc_n = 0;
+
+    for (int f = 0; f < cfg.frames; ++f) {
+        const Light light = sched.at(f);
+        for (int c = 0; c < 2; ++c) render_raw(rig.cam[c], scene, light, frame_seed(cfg.seed, f, c), raw[c]);
+        FrameMetrics fm;
+        fm.frame = f;
+        fm.time_s = f / cfg.fps;
+        fm.bv = light.bv;
+        fm.cct = light.cct;
+        fm.settled = sched.settled(f);
+        for (int wi = 0; wi < 2; ++wi) {
+            World& w = worlds[wi];
+            FrameMetrics::World& mw = wi == 0 ? fm.free : fm.sync;
+            note_world(w, mw);
+            Rendered r[2];
+            for (int c = 0; c < 2; ++c) {
+                measure(rig.cam[c], raw[c], w.applied[c].ev, w.st[c]);
+                r[c] = render_overlap(rig.cam[c], raw[c], w.applied[c], overlap);
+            }
+            compare(r[0], r[1], res.colour, mw);
+            for (int c = 0; c < 2; ++c) {
+                w.ae[c].step(rig.cam[c], w.st[c]);
+                w.awb[c].step(rig.cam[c], w.st[c]);
+            }
+        }
+        // Free world: each camera applies its own decision.
+        for (int c = 0; c < 2; ++c) {
+            worlds[0].applied[c].ev = rig.cam[c].pline[worlds[0].ae[c].index];
+            worlds[0].applied[c].wb = worlds[0].awb[c].gain512();
+        }
+        // Sync world: the library decides.
+        World& s = worlds[1];
+        std::memset(&ae_in, 0, sizeof ae_in);
+        ae_in.SyncAEMode = static_cast<SYNC_AE_MODE_SELECTION>(cfg.ae_mode);
+        fill_config(ae_in.rLocationTrans.rMainAaoCfg);
+        fill_config(ae_in.rLocationTrans.rMain2AaoCfg);
+        std::memcpy(&ae_in.rLocationTrans.M11, rig.matrix, sizeof rig.matrix);
+        ae_in.Scenario = SYNC_AE_CAM_SCENARIO_DEFAULT;
+        fill_ae_channel(rig.cam[0], cd[0], s, 0, ae_in.main_ch);
+        fill_ae_channel(rig.cam[1], cd[1], s, 1, ae_in.sub_ch);
+
+        std::memset(awb_in.get(), 0, sizeof *awb_in);
+        awb_in->i4DisplayCam = 0;
+        fill_config(awb_in->rLocationTrans.rMainAaoCfg);
+        fill_config(awb_in->rLocationTrans.rMain2AaoCfg);
+        std::memcpy(&awb_in->rLocationTrans.M11, rig.matrix, sizeof rig.matrix);
+        awb_in->rLocationTrans.isFixMapRatio = 1;
+        awb_in->rLocationTrans.CamFovRatio = rig.fov_ratio_32;
+        SYNC_AWB_CAM_INFO_STRUCT* ac[2] = {&awb_in->rMainCam, &awb_in->rMain2Cam};
+        for (int c = 0; c < 2; ++c) {
+            i32 lv = s.ae[c].bv + 50;
+            fill_awb_cam(rig.cam[c], s.st[c], s.awb[c], lv, *ac[c]);
+            ac[c]->pAaoBuf = s.st[c].child.data();
+        }
+
+        // The capture holds the inputs as the library receives them, before it writes into
+        // the AWB input.
+        std::unique_ptr<SYNC_AWB_INPUT_INFO_STRUCT> awb_rec;
+        SYNC_AE_INPUT_STRUCT ae_rec;
+        if (recording) {
+            awb_rec = std::make_unique<SYNC_AWB_INPUT_INFO_STRUCT>(*awb_in);
+            ae_rec = ae_in;
+        }
+        std::memset(&ae_out, 0, sizeof ae_out);
+        std::memset(&awb_out, 0, sizeof awb_out);
+        ae->SyncAeMain(&ae_in, &ae_out);
+        awb->SyncAwbMain(awb_in.get(), &awb_out);
+        if (recording && !writer.write_frame(static_cast<uint32_t>(f), ae_rec, *awb_rec, &ae_out, &awb_out, err))
+            return false;
+        res.outputs_text.push_back(outputs_text(static_cast<uint32_t>(f), ae_out, awb_out));
+
+        const SYNC_AE_OUTPUT_INFO_STRUCT* out[2] = {&ae_out.main_ch, &ae_out.sub_ch};
+        for (int c = 0; c < 2; ++c) {
+            s.applied[c].ev = out[c]->rResult.rEvSetting;
+            s.sync_gain[c] = out[c]->u4SyncGain;
+            int n = static_cast<int>(rig.cam[c].pline.size());
+            s.ae[c].index = std::clamp(static_cast<int>(out[c]->rResult.i4PlineIdx), 0, n - 1);
+        }
+        s.applied[0].wb = awb_out.rMainAwbGain;
+        s.applied[1].wb = awb_out.rSubAwbGain;
+
+        res.frames.push_back(fm);
+        acc_b[0] += std::fabs(fm.sync.brightness_ev), acc_b[1] += std::fabs(fm.free.brightness_ev);
+        acc_c[0] += fm.sync.colour_diff, acc_c[1] += fm.free.colour_diff;
+        ++acc_n;
+        if (tty_progress && (f % 10 == 0 || f + 1 == cfg.frames)) {
+            std::fprintf(stderr, "\r[vyr3a-sim] frame %d/%d", f + 1, cfg.frames);
+            std::fflush(stderr);
+        }
+        if (cfg.table && ((f + 1) % row_frames == 0 || f + 1 == cfg.frames)) {
+            if (tty_progress) std::fprintf(stderr, "\r\033[K"), std::fflush(stderr);
+            char row[200];
+            char cs[2][16];
+            for (int k = 0; k < 2; ++k) {
+                if (res.colour) std::snprintf(cs[k], sizeof cs[k], "%8.2f", acc_c[k] / acc_n);
+                else std::snprintf(cs[k], sizeof cs[k], "%8s", "-");
+            }
+            std::snprintf(row, sizeof row, "%6.1f %5.1f %6.0f | %8.3f %8.3f | %s %s | %d/%d\n", (f + 1) / cfg.fps,
+                          light.bv / 10.0, light.cct, acc_b[0] / acc_n, acc_b[1] / acc_n, cs[0], cs[1], s.ae[0].index,
+                          s.ae[1].index);
+            table << row;
+            table.flush();
+            acc_b[0] = acc_b[1] = acc_c[0] = acc_c[1] = 0;
+            acc_n = 0;
+        }
+    }
+    if (tty_progress) std::fprintf(stderr, "\r\033[K"), std::fflush(stderr);
+    if (recording && !writer.close(err)) return false;
+    ae->destroyInstance();
+    awb->destroyInstance();
+
+    std::vector<double> bs, bf, cs, cf;
+    for (const FrameMetrics& fm : res.frames) {
+        if (!fm.settled) continue;
+        bs.push_back(std::fabs(fm.sync.brightness_ev));
+        bf.push_back(std::fabs(fm.free.brightness_ev));
+        cs.push_back(fm.sync.colour_diff);
+        cf.push_back(fm.free.colour_diff);
+    }
+    res.settled_frames = static_cast<int>(bs.size());
+    res.brightness_sync = stat_of(bs);
+    res.brightness_free = stat_of(bf);
+    res.colour_sync = stat_of(cs);
+    res.colour_free = stat_of(cf);
+    res.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return true;
+}
+
+}  // namespace vyr3a_tools

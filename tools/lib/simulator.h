@@ -1,0 +1,64 @@
+// The dual-camera simulation: every frame renders both cameras' statistics, runs each
+// camera's own AE and AWB, hands both halves of the library their inputs, and measures how
+// well the two cameras' outputs agree with the library's settings and free-running.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "records/awb_records.h"
+
+namespace vyr3a_tools {
+
+struct SimConfig {
+    int frames = 300;
+    double fps = 30.0;
+    std::string rig = "tele";
+    std::string scene = "studio";
+    int ae_mode = 0;       // SYNC_AE_MODE_SELECTION
+    int ae_policy = 0;     // u4SyncPolicy
+    int awb_method = 0;    // SyncMode of the AWB tuning
+    int regression = -1;   // -1: the rig's choice, 0 off, 1 on
+    uint64_t seed = 1;
+    std::string record;    // capture file, empty for none
+    bool table = true;     // per-second table on stdout
+    bool progress = false; // progress line on stderr
+};
+
+struct FrameMetrics {
+    struct World {
+        int idx[2] = {0, 0};
+        u32 exp[2] = {0, 0}, afe[2] = {0, 0}, isp[2] = {0, 0}, sync_gain[2] = {1024, 1024};
+        AWB_GAIN_T wb[2] = {{512, 512, 512}, {512, 512, 512}};
+        double y[2] = {0, 0};
+        double brightness_ratio = 1;  // sub / main over the shared view
+        double brightness_ev = 0;     // log2 of the ratio
+        double colour_diff = 0;       // chroma distance, percent (Bayer pairs only)
+    };
+    int frame = 0;
+    double time_s = 0;
+    double bv = 0, cct = 0;
+    bool settled = false;
+    World sync, free;
+};
+
+struct Stat {
+    double median = 0, p90 = 0, mean = 0;
+};
+
+struct SimResult {
+    std::vector<FrameMetrics> frames;
+    std::vector<std::string> outputs_text;  // the library's per-frame outputs, replay's text form
+    bool colour = true;                      // false when the second camera is mono
+    int settled_frames = 0;
+    Stat brightness_sync, brightness_free;  // |EV| over the settled frames
+    Stat colour_sync, colour_free;          // percent over the settled frames
+    double wall_seconds = 0;
+};
+
+bool valid_rig(const std::string& rig);
+bool run_simulation(const SimConfig& cfg, std::ostream& table, SimResult& res, std::string& err);
+
+}  // namespace vyr3a_tools

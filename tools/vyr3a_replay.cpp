@@ -1,0 +1,148 @@
+// vyr3a-replay: re-runs a capture through both halves of the library and prints each
+// frame's outputs (text or JSON), optionally saving each frame's debug records and checking
+// the outputs against those recorded with the capture.
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "interface/sync_ae.h"
+#include "interface/sync_awb.h"
+#include "lib/capture.h"
+#include "lib/cli_common.h"
+#include "lib/debug_fields.h"
+#include "records/ae_debug_record.h"
+#include "records/awb_debug_record.h"
+
+using namespace vyr3a_tools;
+
+namespace {
+
+bool save(const std::string& path, const void* p, size_t n) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    bool ok = std::fwrite(p, 1, n, f) == n;
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string path, debug_dir, log_path;
+    bool json = false, keep_env = false, verify = false, quiet = false;
+    CLI::App app{"vyr3a-replay: re-runs a vyr3a-sim --record capture through the library and prints the outputs of "
+                 "every frame."};
+    app.add_option("capture", path, "capture file")->required();
+    app.add_flag("--json", json, "print the outputs as JSON");
+    app.add_option("--save-debug", debug_dir,
+                   "write each frame's AE and AWB debug records to DIR/frame_NNNNNN_{ae,awb}.bin");
+    app.add_flag("--verify", verify, "compare each frame's outputs, byte for byte, with those in the capture");
+    app.add_flag("--keep-env", keep_env,
+                 "keep the debug.sync2a.* properties of this environment instead of the capture's");
+    app.add_option("--log", log_path, "library log file (default: discarded unless VYR3A_LOG is set)");
+    app.add_flag("-q,--quiet", quiet, "print no per-frame outputs");
+    CLI11_PARSE(app, argc, argv);
+
+    if (!log_path.empty()) ::setenv("VYR3A_LOG", log_path.c_str(), 1);
+    default_log("/dev/null");
+    if (!debug_dir.empty() && ::mkdir(debug_dir.c_str(), 0755) != 0 && errno != EEXIST) {
+        std::cerr << "vyr3a-replay: cannot create " << debug_dir << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+
+    CaptureReader reader;
+    std::string err;
+    if (!reader.open(path, err)) {
+        std::cerr << "vyr3a-replay: " << err << "\n";
+        return 1;
+    }
+    XelSyncAe* ae = nullptr;
+    XelSyncAwb* awb = nullptr;
+    bool first_json = true;
+    int mismatches = 0;
+    auto finish = [&](int rc) {
+        if (json && !quiet) std::cout << (first_json ? "[" : "\n") << "]\n";
+        if (ae != nullptr) ae->destroyInstance();
+        if (awb != nullptr) awb->destroyInstance();
+        return rc;
+    };
+    for (;;) {
+        CaptureReader::Item item = reader.next(err);
+        if (item == CaptureReader::Item::Error) {
+            std::cout.flush();
+            std::cerr << "vyr3a-replay: " << err << "\n";
+            return finish(1);
+        }
+        if (item == CaptureReader::Item::End) break;
+        if (item == CaptureReader::Item::Properties) {
+            if (!keep_env) apply_properties(reader.properties());
+            continue;
+        }
+        if (item == CaptureReader::Item::Init) {
+            ae = XelSyncAe::createInstance();
+            awb = XelSyncAwb::createInstance();
+            CapturedInit& in = reader.init();
+            u32 rc_ae = ae->SyncAeInit(&in.ae);
+            u32 rc_awb = awb->SyncAwbInit(in.awb_record());
+            if (rc_ae != S_SYNC_OK || rc_awb != S_SYNC_OK) {
+                std::fprintf(stderr, "vyr3a-replay: %s: the library refused the initialisation records (AE 0x%08X, AWB 0x%08X)\n",
+                             path.c_str(), rc_ae, rc_awb);
+                return finish(1);
+            }
+            continue;
+        }
+        CapturedFrame& fr = reader.frame();
+        SYNC_AE_OUTPUT_STRUCT ae_out;
+        SYNC_AWB_OUTPUT_INFO_STRUCT awb_out;
+        std::memset(&ae_out, 0, sizeof ae_out);
+        std::memset(&awb_out, 0, sizeof awb_out);
+        ae->SyncAeMain(&fr.ae_in, &ae_out);
+        awb->SyncAwbMain(fr.awb_record(), &awb_out);
+        if (!quiet) {
+            if (json) {
+                std::cout << (first_json ? "[\n" : ",\n") << outputs_json(fr.index, ae_out, awb_out).dump();
+                first_json = false;
+            } else {
+                std::cout << outputs_text(fr.index, ae_out, awb_out);
+            }
+        }
+        if (verify) {
+            if (!fr.has_outputs) {
+                std::cerr << "vyr3a-replay: frame " << fr.index << ": the capture holds no recorded outputs\n";
+                return finish(1);
+            }
+            if (std::memcmp(&ae_out, &fr.ae_out, sizeof ae_out) != 0 || std::memcmp(&awb_out, &fr.awb_out, sizeof awb_out) != 0) {
+                std::cerr << "vyr3a-replay: frame " << fr.index << ": outputs differ from the recorded ones\n";
+                ++mismatches;
+            }
+        }
+        if (!debug_dir.empty()) {
+            dbg_cam_vyr_param_3::VYR_AE_DEBUG_INFO_T ae_dbg;
+            dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T awb_dbg;
+            std::memset(&ae_dbg, 0, sizeof ae_dbg);
+            std::memset(&awb_dbg, 0, sizeof awb_dbg);
+            ae->SyncAeFeatureCtrl(SYNC_AE_FEATURE_GET_DEBUG_INFO, &ae_dbg, nullptr);
+            awb->SyncAwbFeatureCtrl(SYNC_AWB_FEATURE_GET_DEBUG_INFO, &awb_dbg, nullptr);
+            char name[64];
+            std::snprintf(name, sizeof name, "/frame_%06u_ae.bin", fr.index);
+            bool ok = save(debug_dir + name, &ae_dbg, sizeof ae_dbg);
+            std::snprintf(name, sizeof name, "/frame_%06u_awb.bin", fr.index);
+            ok = ok && save(debug_dir + name, &awb_dbg, sizeof awb_dbg);
+            if (!ok) {
+                std::cerr << "vyr3a-replay: cannot write debug records to " << debug_dir << "\n";
+                return finish(1);
+            }
+        }
+    }
+    if (verify) {
+        if (mismatches > 0) {
+            std::cerr << "vyr3a-replay: " << mismatches << " of " << reader.frames_read() << " frames differ\n";
+            return finish(3);
+        }
+        std::cerr << "vyr3a-replay: all " << reader.frames_read() << " frames reproduce the recorded outputs\n";
+    }
+    return finish(0);
+}
