@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "awb_core/state.h"
 #include "exact/exact.h"
@@ -29,9 +32,44 @@ void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const A
     const u32 hi = gPPTuningParam.u4YHighTh;
     const i32 pR = p2.i4R, pG = p2.i4G, pB = p2.i4B;
     u32 sr = 0, sg = 0, sb = 0, n = 0;
+#if defined(__SSE2__)
+    // Four blocks at a time when the pre-gains and thresholds keep every step within signed
+    // 16 x 16 -> 32-bit products and signed compares: the same sums, wrapping the same way.
+    const bool fast = pR >= 0 && pR <= 32767 && pG >= 0 && pG <= 32767 && pB >= 0 && pB <= 32767 &&
+                      lowTh <= 0x7fffffffu && hi <= 0x7fffffffu;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i seven = _mm_set1_epi16(7);
+    const __m128i vpR = _mm_set1_epi32(pR), vpG = _mm_set1_epi32(pG), vpB = _mm_set1_epi32(pB);
+    const __m128i vLow = _mm_set1_epi32(ex::s32(lowTh)), vHi = _mm_set1_epi32(ex::s32(hi));
+    __m128i ar = zero, ag = zero, ab = zero, an = zero;
+#endif
     for (u32 y = y0; y < y1; ++y) {
         const u32 rowStart = ex::umul(y, cols);
-        for (u32 x = x0; x < x1; ++x) {
+        u32 x = x0;
+#if defined(__SSE2__)
+        if (fast && x1 > x0 && static_cast<uint64_t>(rowStart) + x1 <= 0xffffffffull) {
+            const uint16_t* p = buf + (static_cast<size_t>(rowStart) + x0) * 4;
+            for (; x + 4 <= x1; x += 4, p += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+                const __m128i t0 = _mm_unpacklo_epi16(a, b), t1 = _mm_unpackhi_epi16(a, b);
+                const __m128i rg = _mm_unpacklo_epi16(t0, t1), bx = _mm_unpackhi_epi16(t0, t1);
+                const __m128i lrg = _mm_srli_epi16(_mm_avg_epu16(rg, seven), 3);  // (v + 8) >> 4
+                const __m128i lbx = _mm_srli_epi16(_mm_avg_epu16(bx, seven), 3);
+                const __m128i r = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(lrg, zero), vpR), 9);
+                const __m128i g = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(lrg, zero), vpG), 9);
+                const __m128i bl = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(lbx, zero), vpB), 9);
+                const __m128i ok = _mm_andnot_si128(
+                    _mm_cmpgt_epi32(vLow, g),
+                    _mm_and_si128(_mm_cmpgt_epi32(vHi, g), _mm_and_si128(_mm_cmpgt_epi32(vHi, r), _mm_cmpgt_epi32(vHi, bl))));
+                ar = _mm_add_epi32(ar, _mm_and_si128(ok, _mm_srli_epi32(_mm_unpacklo_epi16(rg, zero), 2)));
+                ag = _mm_add_epi32(ag, _mm_and_si128(ok, _mm_srli_epi32(_mm_unpackhi_epi16(rg, zero), 2)));
+                ab = _mm_add_epi32(ab, _mm_and_si128(ok, _mm_srli_epi32(_mm_unpacklo_epi16(bx, zero), 2)));
+                an = _mm_sub_epi32(an, ok);
+            }
+        }
+#endif
+        for (; x < x1; ++x) {
             const uint16_t* blk = buf + static_cast<size_t>(ex::uadd(rowStart, x)) * 4;
             const u32 g = scaled(blk[1], pG);
             if (g < lowTh) continue;
@@ -44,6 +82,17 @@ void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const A
             ++n;
         }
     }
+#if defined(__SSE2__)
+    alignas(16) u32 l[4][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(l[0]), ar);
+    _mm_store_si128(reinterpret_cast<__m128i*>(l[1]), ag);
+    _mm_store_si128(reinterpret_cast<__m128i*>(l[2]), ab);
+    _mm_store_si128(reinterpret_cast<__m128i*>(l[3]), an);
+    sr += l[0][0] + l[0][1] + l[0][2] + l[0][3];
+    sg += l[1][0] + l[1][1] + l[1][2] + l[1][3];
+    sb += l[2][0] + l[2][1] + l[2][2] + l[2][3];
+    n += l[3][0] + l[3][1] + l[3][2] + l[3][3];
+#endif
     s.r = sr;
     s.g = sg;
     s.b = sb;
