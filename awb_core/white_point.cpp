@@ -5,6 +5,9 @@
 #include "awb_core/white_point.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "awb_core/state.h"
 #include "exact/exact.h"
@@ -92,10 +95,37 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
     u32* const P2 = planes + 2 * kPlaneSize;
     u32* const P3 = planes + 3 * kPlaneSize;
     const auto* blocks = static_cast<const ChildBlock*>(cam.pAaoBuf);
+#if defined(__SSE2__)
+    const bool fastFill = pR >= 0 && pR <= 65535 && pG >= 0 && pG <= 65535 && pB >= 0 && pB <= 65535;
+    const short sR = static_cast<short>(static_cast<uint16_t>(pR)), sG = static_cast<short>(static_cast<uint16_t>(pG)),
+                sB = static_cast<short>(static_cast<uint16_t>(pB));
+    const __m128i mulRG = _mm_setr_epi16(sR, sR, sR, sR, sG, sG, sG, sG);
+    const __m128i mulBX = _mm_setr_epi16(sB, sB, sB, sB, 1, 1, 1, 1);
+#endif
     for (u32 y = 0; y < keep_rows; ++y) {
         const u32 e0 = y * kPlaneW;
         const ChildBlock* src = blocks + static_cast<size_t>(y) * cols;
-        for (u32 x = 0; x < keep_cols; ++x) {
+        u32 x = 0;
+#if defined(__SSE2__)
+        // Four blocks at a time: with pre-gains of 0 .. 65535 each product is the exact 32-bit
+        // product of two 16-bit values, built from its low and high halves.
+        if (fastFill) {
+            const uint16_t* p = reinterpret_cast<const uint16_t*>(src);
+            for (; x + 4 <= keep_cols; x += 4, p += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+                const __m128i t0 = _mm_unpacklo_epi16(a, b), t1 = _mm_unpackhi_epi16(a, b);
+                const __m128i rg = _mm_unpacklo_epi16(t0, t1), bx = _mm_unpackhi_epi16(t0, t1);
+                const __m128i lo0 = _mm_mullo_epi16(rg, mulRG), hi0 = _mm_mulhi_epu16(rg, mulRG);
+                const __m128i lo1 = _mm_mullo_epi16(bx, mulBX), hi1 = _mm_mulhi_epu16(bx, mulBX);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(P0 + e0 + x), _mm_unpacklo_epi16(lo0, hi0));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(P1 + e0 + x), _mm_unpackhi_epi16(lo0, hi0));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(P2 + e0 + x), _mm_unpacklo_epi16(lo1, hi1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(P3 + e0 + x), _mm_unpackhi_epi16(lo1, hi1));
+            }
+        }
+#endif
+        for (; x < keep_cols; ++x) {
             ChildBlock blk;
             std::memcpy(&blk, src + x, sizeof(blk));
             P0[e0 + x] = ex::u32(ex::mul(blk.r, pR));
