@@ -9,6 +9,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VYR3A_AE_AVX2 1
+#include <immintrin.h>
+#else
+#define VYR3A_AE_AVX2 0
+#endif
 
 #include "ae_core/state.h"
 #include "exact/exact.h"
@@ -113,7 +119,86 @@ void sum_channels_sse2(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) 
 }
 #endif
 
+#if VYR3A_AE_AVX2
+// The same two sums 8 blocks at a time, on processors that have AVX2 (chosen at run time).
+__attribute__((target("avx2"))) u32 sum_luma_avx2(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
+    const __m256i zero = _mm256_setzero_si256();
+    const short r = static_cast<short>(cR), g = static_cast<short>(cG), b = static_cast<short>(cB);
+    const __m256i coef = _mm256_setr_epi16(r, g, b, 0, r, g, b, 0, r, g, b, 0, r, g, b, 0);
+    const __m256 inv = _mm256_set1_ps(kInv10000);
+    const __m256 cap = _mm256_set1_ps(255.0f);
+    __m256i acc = zero;
+    for (u32 y = 0; y < kBlocksY; ++y) {
+        const u8* row = base + static_cast<size_t>(y) * lineSize;
+        for (u32 x = 0; x < kBlocksX; x += 8) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x));
+            const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(v, zero), coef);
+            const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(v, zero), coef);
+            const __m256 a = _mm256_shuffle_ps(_mm256_castsi256_ps(lo), _mm256_castsi256_ps(hi), _MM_SHUFFLE(2, 0, 2, 0));
+            const __m256 c = _mm256_shuffle_ps(_mm256_castsi256_ps(lo), _mm256_castsi256_ps(hi), _MM_SHUFFLE(3, 1, 3, 1));
+            const __m256i lum = _mm256_add_epi32(_mm256_castps_si256(a), _mm256_castps_si256(c));
+            const __m256 q = _mm256_min_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(lum), inv), cap);
+            acc = _mm256_add_epi32(acc, _mm256_cvttps_epi32(q));
+        }
+    }
+    alignas(32) u32 lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+    u32 sum = 0;
+    for (u32 v : lanes) sum += v;
+    return sum;
+}
+
+__attribute__((target("avx2"))) void sum_channels_avx2(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i total = zero;
+    for (u32 y = 0; y < kBlocksY; ++y) {
+        const u8* row = base + static_cast<size_t>(y) * lineSize;
+        __m256i acc = zero;  // 30 bytes per 16-bit lane per row
+        for (u32 x = 0; x < kBlocksX; x += 8) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x));
+            acc = _mm256_add_epi16(acc, _mm256_unpacklo_epi8(v, zero));
+            acc = _mm256_add_epi16(acc, _mm256_unpackhi_epi8(v, zero));
+        }
+        total = _mm256_add_epi32(total, _mm256_add_epi32(_mm256_unpacklo_epi16(acc, zero), _mm256_unpackhi_epi16(acc, zero)));
+    }
+    alignas(32) u32 lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), total);
+    s0 = lanes[0] + lanes[4];
+    s1 = lanes[1] + lanes[5];
+    s2 = lanes[2] + lanes[6];
+}
+#endif
+
+// 0: the processor's best kernel, 1: SSE2, 2: AVX2 (tests pin one).
+int gAeFastKernel = 0;
+
+bool use_avx2() {
+#if VYR3A_AE_AVX2
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return gAeFastKernel == 2 || (gAeFastKernel == 0 && has);
+#else
+    return false;
+#endif
+}
+
+#if defined(__SSE2__)
+u32 sum_luma(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
+#if VYR3A_AE_AVX2
+    if (use_avx2()) return sum_luma_avx2(base, lineSize, cR, cG, cB);
+#endif
+    return sum_luma_sse2(base, lineSize, cR, cG, cB);
+}
+void sum_channels(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) {
+#if VYR3A_AE_AVX2
+    if (use_avx2()) return sum_channels_avx2(base, lineSize, s0, s1, s2);
+#endif
+    sum_channels_sse2(base, lineSize, s0, s1, s2);
+}
+#endif
+
 }  // namespace
+
+void AeFastForceKernel(int kernel) { gAeFastKernel = kernel; }
 
 // Exposed for the tests: the per-block luminance of the fast path, and whether it applies.
 u32 AeFastLuma(u32 lum) {
@@ -144,7 +229,7 @@ u32 GetStaticAverageY(SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     const u32 cB = gVyr_ae_init_info.rMainCam.u4RGB2YCoef[2];
 #if defined(__SSE2__)
     if (AeFastAveragesApply(buf, true)) {
-        return sum_luma_sse2(static_cast<const u8*>(buf.pAaoBuf), buf.u4LineSize, cR, cG, cB) / kBlocks;
+        return sum_luma(static_cast<const u8*>(buf.pAaoBuf), buf.u4LineSize, cR, cG, cB) / kBlocks;
     }
 #endif
     u32 sumR = 0, sumG = 0, sumB = 0, sumY = 0;
@@ -175,7 +260,7 @@ u32 GetStaticAverageW(SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     u32 s0 = 0, s1 = 0, s2 = 0;
 #if defined(__SSE2__)
     if (AeFastAveragesApply(buf, false)) {
-        sum_channels_sse2(static_cast<const u8*>(buf.pAaoBuf), buf.u4LineSize, s0, s1, s2);
+        sum_channels(static_cast<const u8*>(buf.pAaoBuf), buf.u4LineSize, s0, s1, s2);
     } else
 #endif
     for (u32 y = 0; y < kBlocksY; ++y) {

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "awb_core/state.h"
 #include "exact/exact.h"
@@ -17,21 +20,90 @@ constexpr const char kFn[] = "SyncAwbAdvancePP";
 // A level on the 8-bit scale, times one pre-gain channel.
 u32 scaled(uint16_t v, i32 pregain) { return ex::shr(ex::umul(ex::shr(ex::uadd(v, 8), 4), ex::u32(pregain)), 9); }
 
-// Only green is held against the low threshold; all three against the high one.
-bool valid(const uint16_t* blk, const AWB_GAIN_T& p2) {
-    const u32 g = scaled(blk[1], p2.i4G);
-    if (g < gPPTuningParam.u4YLowTh) return false;
-    const u32 r = scaled(blk[0], p2.i4R);
-    const u32 b = scaled(blk[2], p2.i4B);
+// Sums of one camera's valid blocks, kept in registers while a window is walked.
+struct Sums {
+    u32 r = 0, g = 0, b = 0, n = 0;
+};
+
+// Walks rows y0 <= y < y1 and columns x0 <= x < x1 of a grid `cols` blocks wide. Only green is
+// held against the low threshold; all three channels against the high one.
+void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const AWB_GAIN_T& p2, Sums& s) {
+    const u32 lowTh = gPPTuningParam.u4YLowTh;
     const u32 hi = gPPTuningParam.u4YHighTh;
-    return !(g >= hi || r >= hi || b >= hi);
+    const i32 pR = p2.i4R, pG = p2.i4G, pB = p2.i4B;
+    u32 sr = 0, sg = 0, sb = 0, n = 0;
+#if defined(__SSE2__)
+    // Four blocks at a time when the pre-gains and thresholds keep every step within signed
+    // 16 x 16 -> 32-bit products and signed compares: the same sums, wrapping the same way.
+    const bool fast = pR >= 0 && pR <= 32767 && pG >= 0 && pG <= 32767 && pB >= 0 && pB <= 32767 &&
+                      lowTh <= 0x7fffffffu && hi <= 0x7fffffffu;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i seven = _mm_set1_epi16(7);
+    const __m128i vpR = _mm_set1_epi32(pR), vpG = _mm_set1_epi32(pG), vpB = _mm_set1_epi32(pB);
+    const __m128i vLow = _mm_set1_epi32(ex::s32(lowTh)), vHi = _mm_set1_epi32(ex::s32(hi));
+    __m128i ar = zero, ag = zero, ab = zero, an = zero;
+#endif
+    for (u32 y = y0; y < y1; ++y) {
+        const u32 rowStart = ex::umul(y, cols);
+        u32 x = x0;
+#if defined(__SSE2__)
+        if (fast && x1 > x0 && static_cast<uint64_t>(rowStart) + x1 <= 0xffffffffull) {
+            const uint16_t* p = buf + (static_cast<size_t>(rowStart) + x0) * 4;
+            for (; x + 4 <= x1; x += 4, p += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+                const __m128i t0 = _mm_unpacklo_epi16(a, b), t1 = _mm_unpackhi_epi16(a, b);
+                const __m128i rg = _mm_unpacklo_epi16(t0, t1), bx = _mm_unpackhi_epi16(t0, t1);
+                const __m128i lrg = _mm_srli_epi16(_mm_avg_epu16(rg, seven), 3);  // (v + 8) >> 4
+                const __m128i lbx = _mm_srli_epi16(_mm_avg_epu16(bx, seven), 3);
+                const __m128i r = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(lrg, zero), vpR), 9);
+                const __m128i g = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(lrg, zero), vpG), 9);
+                const __m128i bl = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(lbx, zero), vpB), 9);
+                const __m128i ok = _mm_andnot_si128(
+                    _mm_cmpgt_epi32(vLow, g),
+                    _mm_and_si128(_mm_cmpgt_epi32(vHi, g), _mm_and_si128(_mm_cmpgt_epi32(vHi, r), _mm_cmpgt_epi32(vHi, bl))));
+                ar = _mm_add_epi32(ar, _mm_and_si128(ok, _mm_srli_epi32(_mm_unpacklo_epi16(rg, zero), 2)));
+                ag = _mm_add_epi32(ag, _mm_and_si128(ok, _mm_srli_epi32(_mm_unpackhi_epi16(rg, zero), 2)));
+                ab = _mm_add_epi32(ab, _mm_and_si128(ok, _mm_srli_epi32(_mm_unpacklo_epi16(bx, zero), 2)));
+                an = _mm_sub_epi32(an, ok);
+            }
+        }
+#endif
+        for (; x < x1; ++x) {
+            const uint16_t* blk = buf + static_cast<size_t>(ex::uadd(rowStart, x)) * 4;
+            const u32 g = scaled(blk[1], pG);
+            if (g < lowTh) continue;
+            const u32 r = scaled(blk[0], pR);
+            const u32 b = scaled(blk[2], pB);
+            if (g >= hi || r >= hi || b >= hi) continue;
+            sr += ex::shr(blk[0], 2);
+            sg += ex::shr(blk[1], 2);
+            sb += ex::shr(blk[2], 2);
+            ++n;
+        }
+    }
+#if defined(__SSE2__)
+    alignas(16) u32 l[4][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(l[0]), ar);
+    _mm_store_si128(reinterpret_cast<__m128i*>(l[1]), ag);
+    _mm_store_si128(reinterpret_cast<__m128i*>(l[2]), ab);
+    _mm_store_si128(reinterpret_cast<__m128i*>(l[3]), an);
+    sr += l[0][0] + l[0][1] + l[0][2] + l[0][3];
+    sg += l[1][0] + l[1][1] + l[1][2] + l[1][3];
+    sb += l[2][0] + l[2][1] + l[2][2] + l[2][3];
+    n += l[3][0] + l[3][1] + l[3][2] + l[3][3];
+#endif
+    s.r = sr;
+    s.g = sg;
+    s.b = sb;
+    s.n = n;
 }
 
-void accumulate(const uint16_t* blk, int cam) {
-    gAdvPPInfo.u4R[cam] = ex::uadd(gAdvPPInfo.u4R[cam], ex::shr(blk[0], 2));
-    gAdvPPInfo.u4G[cam] = ex::uadd(gAdvPPInfo.u4G[cam], ex::shr(blk[1], 2));
-    gAdvPPInfo.u4B[cam] = ex::uadd(gAdvPPInfo.u4B[cam], ex::shr(blk[2], 2));
-    gAdvPPInfo.u4Count[cam] = ex::uadd(gAdvPPInfo.u4Count[cam], 1);
+void store(const Sums& s, int cam) {
+    gAdvPPInfo.u4R[cam] = s.r;
+    gAdvPPInfo.u4G[cam] = s.g;
+    gAdvPPInfo.u4B[cam] = s.b;
+    gAdvPPInfo.u4Count[cam] = s.n;
 }
 
 // Large sums are divided before the x512 so they do not wrap; the choice is made on green.
@@ -84,24 +156,17 @@ void SyncAwbAdvPPChildStats(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMap, SYNC_AWB_INP
         VYR_LOG(kAwbCoreTag, "[%s] Child block: Main cam LU(%d,%d) RD(%d,%d)", kFn, pMap->rMainLU.i4X,
                 pMap->rMainLU.i4Y, pMap->rMainRD.i4X, pMap->rMainRD.i4Y);
 
-    const uint16_t* mainBuf = static_cast<const uint16_t*>(mainCam.pAaoBuf);
-    for (u32 y = g_u4LU_y; y < g_u4RD_y; ++y) {
-        for (u32 x = g_u4LU_x; x < g_u4RD_x; ++x) {
-            const uint16_t* blk = mainBuf + static_cast<size_t>(ex::uadd(ex::umul(y, mainCols), x)) * 4;
-            if (valid(blk, mainCam.rPregain2)) accumulate(blk, 0);
-        }
-    }
+    Sums mainSums;
+    walk(static_cast<const uint16_t*>(mainCam.pAaoBuf), mainCols, g_u4LU_x, g_u4RD_x, g_u4LU_y, g_u4RD_y,
+         mainCam.rPregain2, mainSums);
+    store(mainSums, 0);
     divide_pregain1(mainCam.rPregain1, 0);
 
     const u32 subCols = ex::umul(5, subCam.u4ParentBlkNumX);
     const u32 subRows = ex::umul(5, subCam.u4ParentBlkNumY);
-    const uint16_t* subBuf = static_cast<const uint16_t*>(subCam.pAaoBuf);
-    for (u32 y = 0; y < subRows; ++y) {
-        for (u32 x = 0; x < subCols; ++x) {
-            const uint16_t* blk = subBuf + static_cast<size_t>(ex::uadd(ex::umul(y, subCols), x)) * 4;
-            if (valid(blk, subCam.rPregain2)) accumulate(blk, 1);
-        }
-    }
+    Sums subSums;
+    walk(static_cast<const uint16_t*>(subCam.pAaoBuf), subCols, 0, subCols, 0, subRows, subCam.rPregain2, subSums);
+    store(subSums, 1);
     divide_pregain1(subCam.rPregain1, 1);
 
     if (bDbgSyncAwb != 0)

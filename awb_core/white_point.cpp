@@ -5,6 +5,9 @@
 #include "awb_core/white_point.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "awb_core/state.h"
 #include "exact/exact.h"
@@ -28,28 +31,11 @@ struct ChildBlock {
     uint16_t r, g, b, x;
 };
 
-u32 area_of(u32 x, u32 y) { return x / kAreaW + 3u * (y / kAreaH); }
 
-// Copies a camera's child blocks onto its planes; the planes hold 120 x 90 blocks, so blocks
-// of a larger grid are not stored.
-void fill_planes(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes) {
-    const u32 cols = ex::umul(5u, cam.u4ParentBlkNumX);
-    const u32 rows = ex::umul(5u, cam.u4ParentBlkNumY);
-    const u32 keep_cols = cols < kPlaneW ? cols : kPlaneW;
-    const u32 keep_rows = rows < kPlaneH ? rows : kPlaneH;
-    const auto* blocks = static_cast<const ChildBlock*>(cam.pAaoBuf);
-    for (u32 y = 0; y < keep_rows; ++y) {
-        for (u32 x = 0; x < keep_cols; ++x) {
-            ChildBlock blk;
-            std::memcpy(&blk, blocks + (static_cast<size_t>(y) * cols + x), sizeof(blk));
-            const u32 e = y * kPlaneW + x;
-            planes[e] = ex::u32(ex::mul(blk.r, cam.rPregain2.i4R));
-            planes[kPlaneSize + e] = ex::u32(ex::mul(blk.g, cam.rPregain2.i4G));
-            planes[2 * kPlaneSize + e] = ex::u32(ex::mul(blk.b, cam.rPregain2.i4B));
-            planes[3 * kPlaneSize + e] = blk.x;
-        }
-    }
-}
+// Extent (rows, columns) of the plane entries each camera's plane set may hold non-zero; the
+// entries beyond it are zero. The planes start zero when the library is loaded.
+u32 gFilledRows[2] = {0, 0};
+u32 gFilledCols[2] = {0, 0};
 
 i32 hold(i32 v, i32 hi) { return ex::clamp<i32>(v, 0, hi); }
 
@@ -58,34 +44,130 @@ struct Band {
     bool holds(u32 v) const { return lo_hi[0] < v && v < lo_hi[1]; }
 };
 
-// Scans one camera's window for white blocks. `scale` is the unit of the G/R and G/B ratios
-// (100 for main, 512 for main2); `gain` is applied to the summed levels (main only).
-void scan_window(const SYNC_AWB_POINT_T& lu, const SYNC_AWB_POINT_T& rd, const u32* planes, i32 scale, Band gr,
-                 Band gb, const AWB_GAIN_T* gain, u32* counts, u32 (*sums)[3]) {
-    // Window corners are held on the plane grid so the scan never leaves the planes.
-    const i32 x0 = hold(lu.i4X, kPlaneW), x1 = hold(rd.i4X, kPlaneW);
-    const i32 y0 = hold(lu.i4Y, kPlaneH), y1 = hold(rd.i4Y, kPlaneH);
-    const Band y_band{gWPTuningParam.WP_Y_th};
-    for (i32 y = y0; y < y1; ++y) {
-        for (i32 x = x0; x < x1; ++x) {
-            const u32 e = ex::u32(y) * kPlaneW + ex::u32(x);
-            const u32 r = planes[e], g = planes[kPlaneSize + e], b = planes[2 * kPlaneSize + e];
-            const i32 ratio_gr = ex::div(ex::mul(ex::s32(g), scale), ex::s32(r));
-            const i32 ratio_gb = ex::div(ex::mul(ex::s32(g), scale), ex::s32(b));
-            if (!y_band.holds(g) || !gr.holds(ex::u32(ratio_gr)) || !gb.holds(ex::u32(ratio_gb))) continue;
-            const u32 a = area_of(ex::u32(x), ex::u32(y));
-            counts[a] += 1;
-            if (gain) {
-                sums[a][0] += ex::umul(ex::u32(gain->i4R), r);
-                sums[a][1] += ex::umul(ex::u32(gain->i4G), g);
-                sums[a][2] += ex::umul(ex::u32(gain->i4B), b);
+// lo < (g * scale) / r < hi, with the product and quotient taken as signed 32-bit values and
+// compared unsigned. For a non-negative product and a positive divisor the quotient's band is
+// decided by exact 64-bit products instead of the division.
+bool ratio_in_band(u32 g, u32 r, i32 scale, const Band& band) {
+    const i32 p = ex::mul(ex::s32(g), scale);
+    const i32 d = ex::s32(r);
+    if (p >= 0 && d > 0) {
+        const uint64_t pp = ex::u32(p), dd = ex::u32(d);
+        return pp >= (static_cast<uint64_t>(band.lo_hi[0]) + 1u) * dd && pp < static_cast<uint64_t>(band.lo_hi[1]) * dd;
+    }
+    return band.holds(ex::u32(ex::div(p, d)));
+}
+
+// How one camera's window is scanned for white blocks. `scale` is the unit of the G/R and G/B
+// ratios (100 for main, 512 for main2); `gain` is applied to the summed levels (main only).
+struct Scan {
+    const SYNC_AWB_POINT_T* lu;
+    const SYNC_AWB_POINT_T* rd;
+    i32 scale;
+    Band gr, gb;
+    const AWB_GAIN_T* gain;
+    u32* counts;
+    u32 (*sums)[3];
+};
+
+// Copies a camera's child blocks, pre-gained, onto its planes (entries outside the camera's grid
+// are zero; blocks of a grid larger than the planes are not stored), and counts and sums the
+// white blocks of its window while each row is still at hand. Window entries outside the grid
+// are zero and so never white; rows and columns a previous call filled beyond the current grid
+// are cleared, so every entry outside it ends zero, as if all planes had been cleared first.
+void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, const Scan& sc) {
+    const u32 cols = ex::umul(5u, cam.u4ParentBlkNumX);
+    const u32 rows = ex::umul(5u, cam.u4ParentBlkNumY);
+    const u32 keep_cols = cols < kPlaneW ? cols : kPlaneW;
+    const u32 keep_rows = rows < kPlaneH ? rows : kPlaneH;
+    const i32 pR = cam.rPregain2.i4R, pG = cam.rPregain2.i4G, pB = cam.rPregain2.i4B;
+
+    // Window corners are held on the plane grid, then to the filled part of it.
+    const u32 x0 = ex::u32(hold(sc.lu->i4X, kPlaneW));
+    const u32 y0 = ex::u32(hold(sc.lu->i4Y, kPlaneH));
+    u32 x1 = ex::u32(hold(sc.rd->i4X, kPlaneW));
+    u32 y1 = ex::u32(hold(sc.rd->i4Y, kPlaneH));
+    if (x1 > keep_cols) x1 = keep_cols;
+    if (y1 > keep_rows) y1 = keep_rows;
+    const u32 ylo = gWPTuningParam.WP_Y_th[0], yhi = gWPTuningParam.WP_Y_th[1];
+
+    u32* const P0 = planes;
+    u32* const P1 = planes + kPlaneSize;
+    u32* const P2 = planes + 2 * kPlaneSize;
+    u32* const P3 = planes + 3 * kPlaneSize;
+    const auto* blocks = static_cast<const ChildBlock*>(cam.pAaoBuf);
+#if defined(__SSE2__)
+    const bool fastFill = pR >= 0 && pR <= 65535 && pG >= 0 && pG <= 65535 && pB >= 0 && pB <= 65535;
+    const short sR = static_cast<short>(static_cast<uint16_t>(pR)), sG = static_cast<short>(static_cast<uint16_t>(pG)),
+                sB = static_cast<short>(static_cast<uint16_t>(pB));
+    const __m128i mulRG = _mm_setr_epi16(sR, sR, sR, sR, sG, sG, sG, sG);
+    const __m128i mulBX = _mm_setr_epi16(sB, sB, sB, sB, 1, 1, 1, 1);
+#endif
+    for (u32 y = 0; y < keep_rows; ++y) {
+        const u32 e0 = y * kPlaneW;
+        const ChildBlock* src = blocks + static_cast<size_t>(y) * cols;
+        u32 x = 0;
+#if defined(__SSE2__)
+        // Four blocks at a time: with pre-gains of 0 .. 65535 each product is the exact 32-bit
+        // product of two 16-bit values, built from its low and high halves.
+        if (fastFill) {
+            const uint16_t* p = reinterpret_cast<const uint16_t*>(src);
+            for (; x + 4 <= keep_cols; x += 4, p += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+                const __m128i t0 = _mm_unpacklo_epi16(a, b), t1 = _mm_unpackhi_epi16(a, b);
+                const __m128i rg = _mm_unpacklo_epi16(t0, t1), bx = _mm_unpackhi_epi16(t0, t1);
+                const __m128i lo0 = _mm_mullo_epi16(rg, mulRG), hi0 = _mm_mulhi_epu16(rg, mulRG);
+                const __m128i lo1 = _mm_mullo_epi16(bx, mulBX), hi1 = _mm_mulhi_epu16(bx, mulBX);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(P0 + e0 + x), _mm_unpacklo_epi16(lo0, hi0));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(P1 + e0 + x), _mm_unpackhi_epi16(lo0, hi0));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(P2 + e0 + x), _mm_unpacklo_epi16(lo1, hi1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(P3 + e0 + x), _mm_unpackhi_epi16(lo1, hi1));
+            }
+        }
+#endif
+        for (; x < keep_cols; ++x) {
+            ChildBlock blk;
+            std::memcpy(&blk, src + x, sizeof(blk));
+            P0[e0 + x] = ex::u32(ex::mul(blk.r, pR));
+            P1[e0 + x] = ex::u32(ex::mul(blk.g, pG));
+            P2[e0 + x] = ex::u32(ex::mul(blk.b, pB));
+            P3[e0 + x] = blk.x;
+        }
+        if (y < y0 || y >= y1) continue;
+        const u32 rowArea = 3u * (y / kAreaH);
+        for (u32 x = x0; x < x1; ++x) {
+            const u32 e = e0 + x;
+            const u32 g = P1[e];
+            if (!(ylo < g && g < yhi)) continue;
+            const u32 r = P0[e], b = P2[e];
+            if (!ratio_in_band(g, r, sc.scale, sc.gr) || !ratio_in_band(g, b, sc.scale, sc.gb)) continue;
+            const u32 a = rowArea + (x >= kAreaW ? 1u : 0u) + (x >= 2 * kAreaW ? 1u : 0u);
+            sc.counts[a] += 1;
+            if (sc.gain) {
+                sc.sums[a][0] += ex::umul(ex::u32(sc.gain->i4R), r);
+                sc.sums[a][1] += ex::umul(ex::u32(sc.gain->i4G), g);
+                sc.sums[a][2] += ex::umul(ex::u32(sc.gain->i4B), b);
             } else {
-                sums[a][0] += r;
-                sums[a][1] += g;
-                sums[a][2] += b;
+                sc.sums[a][0] += r;
+                sc.sums[a][1] += g;
+                sc.sums[a][2] += b;
             }
         }
     }
+
+    // Clear what an earlier call left beyond this grid.
+    const u32 prev_rows = gFilledRows[set], prev_cols = gFilledCols[set];
+    for (u32 k = 0; k < 4; ++k) {
+        u32* plane = planes + k * kPlaneSize;
+        if (prev_cols > keep_cols) {
+            const u32 n = prev_rows < keep_rows ? prev_rows : keep_rows;
+            for (u32 y = 0; y < n; ++y)
+                std::memset(plane + y * kPlaneW + keep_cols, 0, (prev_cols - keep_cols) * sizeof(u32));
+        }
+        for (u32 y = keep_rows; y < prev_rows; ++y) std::memset(plane + y * kPlaneW, 0, prev_cols * sizeof(u32));
+    }
+    gFilledRows[set] = keep_rows;
+    gFilledCols[set] = keep_cols;
 }
 
 }  // namespace
@@ -107,23 +189,18 @@ void SyncAwbWhitePoint(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMapping, SYNC_AWB_INPU
                 ex::umul(5u, main2.u4ParentBlkNumX), ex::umul(5u, main2.u4ParentBlkNumY));
     }
 
-    std::memset(gAWBChildBlk_main, 0, sizeof(gAWBChildBlk_main));
-    std::memset(gAWBChildBlk_sub, 0, sizeof(gAWBChildBlk_sub));
     std::memset(g_rAreaWP_ApplyWBGain_info_main, 0, sizeof(g_rAreaWP_ApplyWBGain_info_main));
     std::memset(g_rAreaWP_info_sub, 0, sizeof(g_rAreaWP_info_sub));
     std::memset(g_rWPArea_WPCount_main, 0, sizeof(g_rWPArea_WPCount_main));
     std::memset(g_rWPArea_WPCount_sub, 0, sizeof(g_rWPArea_WPCount_sub));
 
-    u32* const planes_main = &gAWBChildBlk_main[0][0];
-    u32* const planes_sub = &gAWBChildBlk_sub[0][0];
-    fill_planes(main, planes_main);
-    fill_planes(main2, planes_sub);
-
     const SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
-    scan_window(pMapping->rMainLU, pMapping->rMainRD, planes_main, 100, Band{t.GR_ratio_main},
-                Band{t.GB_ratio_main}, &main.rPregain2, g_rWPArea_WPCount_main, g_rAreaWP_ApplyWBGain_info_main);
-    scan_window(pMapping->rMain2LU, pMapping->rMain2RD, planes_sub, 512, Band{t.GR_ratio_th_sub},
-                Band{t.GB_ratio_th_sub}, nullptr, g_rWPArea_WPCount_sub, g_rAreaWP_info_sub);
+    fill_and_scan(main, &gAWBChildBlk_main[0][0], 0,
+                  Scan{&pMapping->rMainLU, &pMapping->rMainRD, 100, Band{t.GR_ratio_main}, Band{t.GB_ratio_main},
+                       &main.rPregain2, g_rWPArea_WPCount_main, g_rAreaWP_ApplyWBGain_info_main});
+    fill_and_scan(main2, &gAWBChildBlk_sub[0][0], 1,
+                  Scan{&pMapping->rMain2LU, &pMapping->rMain2RD, 512, Band{t.GR_ratio_th_sub}, Band{t.GB_ratio_th_sub},
+                       nullptr, g_rWPArea_WPCount_sub, g_rAreaWP_info_sub});
 
     const u32 threshold = ex::umul(t.WP_area_hit_ratio, 1200u);
     u32 areas = 0;

@@ -12,12 +12,19 @@ namespace platform {
 namespace {
 
 // Digits of v in base 10 or 16, written backwards from `end`; returns the first digit.
-char* digits(unsigned v, unsigned base, char* end) {
+char* digits10(unsigned v, char* end) {
     char* p = end;
     do {
-        const unsigned d = v % base;
-        *--p = static_cast<char>(d < 10 ? '0' + d : 'a' + (d - 10));
-        v /= base;
+        *--p = static_cast<char>('0' + v % 10u);
+        v /= 10u;
+    } while (v != 0);
+    return p;
+}
+char* digits16(unsigned v, char* end) {
+    char* p = end;
+    do {
+        *--p = "0123456789abcdef"[v & 15u];
+        v >>= 4;
     } while (v != 0);
     return p;
 }
@@ -77,11 +84,11 @@ int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap) {
                 const int v = va_arg(work, int);
                 negative = v < 0;
                 const unsigned mag = negative ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
-                text = digits(mag, 10, numEnd);
+                text = digits10(mag, numEnd);
                 break;
             }
-            case 'u': text = digits(va_arg(work, unsigned), 10, numEnd); break;
-            case 'x': text = digits(va_arg(work, unsigned), 16, numEnd); break;
+            case 'u': text = digits10(va_arg(work, unsigned), numEnd); break;
+            case 'x': text = digits16(va_arg(work, unsigned), numEnd); break;
             case 's':
                 text = zero ? nullptr : va_arg(work, const char*);
                 if (text == nullptr) ok = false;  // "(null)" and a 0 flag are left to vsnprintf

@@ -59,6 +59,15 @@ Ref reference_w(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     return {w, line};
 }
 
+// Every kernel this processor can run: 1 (SSE2) and, where present, 2 (AVX2).
+std::vector<int> kernels() {
+    std::vector<int> k = {1};
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) k.push_back(2);
+#endif
+    return k;
+}
+
 TEST(FastpathAe, PerBlockLuminanceIsExactForEveryWeightedSum) {
     // The largest sum three weights of at most 32767 can give with 8-bit levels.
     const u32 maxLum = 3u * 32767u * 255u;
@@ -95,18 +104,22 @@ TEST(FastpathAe, AveragesMatchPlainLoopsOnRandomBuffers) {
         buf.u4LineSize = line;
         for (u32 i = 0; i < 3; ++i) gVyr_ae_init_info.rMainCam.u4RGB2YCoef[i] = c[i];
 
+        for (int kernel : kernels()) {
+        AeFastForceKernel(kernel);
         for (u32 dbg : {0u, 1u}) {
             bDbgSyncAe = dbg;
             const Ref ry = reference_y(buf, c);
             const Ref rw = reference_w(buf);
             vyr3a_test::LogCapture cap;
-            ASSERT_EQ(GetStaticAverageY(buf), ry.value) << "case " << k;
-            ASSERT_EQ(GetStaticAverageW(buf), rw.value) << "case " << k;
+            ASSERT_EQ(GetStaticAverageY(buf), ry.value) << "case " << k << " kernel " << kernel;
+            ASSERT_EQ(GetStaticAverageW(buf), rw.value) << "case " << k << " kernel " << kernel;
             std::vector<std::string> want;
             if (dbg) want = {ry.line, rw.line};
-            ASSERT_EQ(cap.messages(), want) << "case " << k;
+            ASSERT_EQ(cap.messages(), want) << "case " << k << " kernel " << kernel;
+        }
         }
     }
+    AeFastForceKernel(0);
     bDbgSyncAe = 0;
 }
 

@@ -16,7 +16,7 @@ using namespace vyr3a_tools;
 
 int main(int argc, char** argv) {
     SimConfig cfg;
-    std::string out_dir = "vyr3a-report";
+    std::string out_dir = "report";
     std::string ae_mode = "index";
     std::string regression = "auto";
     std::string log_path, dump_dir;

@@ -88,7 +88,15 @@ TEST(ToolsSim, DefaultRunMatchesTheCamerasBetterThanFreeRunning) {
     EXPECT_LT(cs * 3, cf);
     std::string csv = slurp(d + "/frames.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 301);
-    EXPECT_EQ(slurp(d + "/chart.svg").rfind("<svg", 0), 0u);
+    std::string svg = slurp(d + "/chart.svg");
+    EXPECT_EQ(svg.rfind("<svg", 0), 0u);
+    auto count = [&](const std::string& w) {
+        size_t n = 0;
+        for (size_t at = svg.find(w); at != std::string::npos; at = svg.find(w, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<text"), count("</text>"));  // every label closed
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
 }
 
 TEST(ToolsReplay, ReproducesTheSimulatorOutputsWithTheCapturedProperties) {

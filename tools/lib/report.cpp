@@ -109,7 +109,7 @@ void panel(std::ostringstream& o, const SimResult& res, double top, const std::s
         if (log_scale) v = std::log10(std::max(v, 1e-9));
         return top + height - (v - lo) / (hi - lo) * height;
     };
-    char b[256];
+    char b[1024];
     // Unsettled frames shaded.
     for (int i = 0; i < n;) {
         if (res.frames[i].settled) {
@@ -161,7 +161,7 @@ std::string svg(const SimConfig& cfg, const SimResult& res) {
     std::ostringstream o;
     const int panels = res.colour ? 4 : 3;
     const double ph = 215;
-    char b[256];
+    char b[1024];
     std::snprintf(b, sizeof b,
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"920\" height=\"%.0f\" font-family=\"sans-serif\">\n"
                   "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"

@@ -173,8 +173,10 @@ bool make_rig(const std::string& preset, Rig& rig) {
     finish_camera(rig.cam[1]);
     if (s.mono) {
         // The Bayer-mono pair is calibrated on the BV scale: the offsets make the library's
-        // index difference (main max BV - mono max BV + offsets) the mono's real shift.
-        rig.init_bv_offset[1][0] = 2 * (rig.cam[0].max_bv - s.max_bv);
+        // index difference (main max BV - mono max BV + offsets) the mono's real shift, less
+        // two steps. The regression only ever raises the ISP gain above 1.0x, so the mono is
+        // set a little dark and the regression brings it up.
+        rig.init_bv_offset[1][0] = 2 * (rig.cam[0].max_bv - s.max_bv) + 2;
     }
     return true;
 }
@@ -474,6 +476,7 @@ Rendered render_overlap(const CameraModel& cam, const RawImage& raw, const Appli
     const double g = ap.wb.i4G > 0 ? ap.wb.i4G : 512;
     const Vec3 wb{ap.wb.i4R / g, 1.0, ap.wb.i4B / g};
     Vec3 acc;
+    double acc_y = 0;
     int n = 0;
     for (int y = 0; y < kGridY; ++y) {
         double cv = (y + 0.5) / kGridY;
@@ -485,12 +488,13 @@ Rendered render_overlap(const CameraModel& cam, const RawImage& raw, const Appli
             Vec3 l{std::min(255.0, p.r * e), std::min(255.0, p.g * e), std::min(255.0, p.b * e)};
             Vec3 o = cam.mono ? l : mul(cam.ccm, Vec3{l.r * wb.r, l.g, l.b * wb.b});
             acc.r += o.r, acc.g += o.g, acc.b += o.b;
+            acc_y += cam.mono ? l.g : luma(l);
             ++n;
         }
     }
     Rendered r;
     if (n > 0) r.rgb = {acc.r / n, acc.g / n, acc.b / n};
-    r.y = cam.mono ? r.rgb.g : 0.2126 * r.rgb.r + 0.7152 * r.rgb.g + 0.0722 * r.rgb.b;
+    if (n > 0) r.y = acc_y / n;
     return r;
 }
 

@@ -145,7 +145,8 @@ struct OwnAwb {
 void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, i32 lv, SYNC_AWB_CAM_INFO_STRUCT& c);
 
 // Rendered output of the region both cameras see: mean linear RGB after white balance (gains
-// normalised to green) and colour matrix, and its luminance.
+// normalised to green) and colour matrix, and the mean luminance of the exposed image before
+// white balance (what both AEs and the library's regression measure; a mono camera's level).
 struct Rendered {
     Vec3 rgb;
     double y = 0;

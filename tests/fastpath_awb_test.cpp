@@ -1,0 +1,330 @@
+// The AWB statistics walks against straightforward versions on randomized frames: the
+// child-block statistics of the advanced methods and the white-point method (planes filled
+// and cleared, white blocks counted and summed per area, result), over sequences of calls whose
+// grids, windows, pre-gains and bands change, so that the clearing of what an earlier call left
+// is exercised. Every global they write and every log line must match.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "awb_core/child_stats.h"
+#include "awb_core/state.h"
+#include "awb_core/white_point.h"
+#include "awb_sync_support.h"
+#include "exact/exact.h"
+#include "records/awb_mapping_records.h"
+#include "records/awb_records.h"
+#include "support/log_capture.h"
+
+namespace {
+
+constexpr u32 kW = 120, kH = 90, kN = kW * kH;
+
+// ---- straightforward white point: clear everything, fill, then scan each window ----
+struct WpRef {
+    std::vector<u32> planes[2];
+    u32 counts[2][9];
+    u32 sums[2][9][3];
+    AWB_GAIN_T gain;
+};
+
+bool in_band(u32 v, const u32* b) { return b[0] < v && v < b[1]; }
+
+void ref_fill(const SYNC_AWB_CAM_INFO_STRUCT& cam, std::vector<u32>& pl) {
+    pl.assign(4 * kN, 0);
+    const u32 cols = 5 * cam.u4ParentBlkNumX, rows = 5 * cam.u4ParentBlkNumY;
+    const uint16_t* b = static_cast<const uint16_t*>(cam.pAaoBuf);
+    for (u32 y = 0; y < rows && y < kH; ++y)
+        for (u32 x = 0; x < cols && x < kW; ++x) {
+            const uint16_t* k = b + (static_cast<size_t>(y) * cols + x) * 4;
+            pl[y * kW + x] = ex::u32(ex::mul(k[0], cam.rPregain2.i4R));
+            pl[kN + y * kW + x] = ex::u32(ex::mul(k[1], cam.rPregain2.i4G));
+            pl[2 * kN + y * kW + x] = ex::u32(ex::mul(k[2], cam.rPregain2.i4B));
+            pl[3 * kN + y * kW + x] = k[3];
+        }
+}
+
+void ref_scan(const std::vector<u32>& pl, SYNC_AWB_POINT_T lu, SYNC_AWB_POINT_T rd, i32 scale, const u32* gr,
+              const u32* gb, const AWB_GAIN_T* gain, u32* counts, u32 (*sums)[3]) {
+    const i32 x0 = ex::clamp<i32>(lu.i4X, 0, kW), x1 = ex::clamp<i32>(rd.i4X, 0, kW);
+    const i32 y0 = ex::clamp<i32>(lu.i4Y, 0, kH), y1 = ex::clamp<i32>(rd.i4Y, 0, kH);
+    for (i32 y = y0; y < y1; ++y)
+        for (i32 x = x0; x < x1; ++x) {
+            const u32 e = static_cast<u32>(y) * kW + static_cast<u32>(x);
+            const u32 r = pl[e], g = pl[kN + e], b = pl[2 * kN + e];
+            const u32 qr = ex::u32(ex::div(ex::mul(ex::s32(g), scale), ex::s32(r)));
+            const u32 qb = ex::u32(ex::div(ex::mul(ex::s32(g), scale), ex::s32(b)));
+            if (!in_band(g, gWPTuningParam.WP_Y_th) || !in_band(qr, gr) || !in_band(qb, gb)) continue;
+            const u32 a = static_cast<u32>(x) / 40 + 3 * (static_cast<u32>(y) / 30);
+            counts[a] += 1;
+            sums[a][0] += gain ? ex::umul(ex::u32(gain->i4R), r) : r;
+            sums[a][1] += gain ? ex::umul(ex::u32(gain->i4G), g) : g;
+            sums[a][2] += gain ? ex::umul(ex::u32(gain->i4B), b) : b;
+        }
+}
+
+WpRef reference_white_point(const SYNC_AWB_AAO_MAPPING_INFO_STRUCT& m, const SYNC_AWB_INPUT_INFO_STRUCT& in) {
+    WpRef r;
+    std::memset(r.counts, 0, sizeof r.counts);
+    std::memset(r.sums, 0, sizeof r.sums);
+    const SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+    ref_fill(in.rMainCam, r.planes[0]);
+    ref_fill(in.rMain2Cam, r.planes[1]);
+    ref_scan(r.planes[0], m.rMainLU, m.rMainRD, 100, t.GR_ratio_main, t.GB_ratio_main, &in.rMainCam.rPregain2,
+             r.counts[0], r.sums[0]);
+    ref_scan(r.planes[1], m.rMain2LU, m.rMain2RD, 512, t.GR_ratio_th_sub, t.GB_ratio_th_sub, nullptr, r.counts[1],
+             r.sums[1]);
+    const u32 th = ex::umul(t.WP_area_hit_ratio, 1200u);
+    u32 n = 0, sm[3] = {0, 0, 0}, ss[3] = {0, 0, 0};
+    for (int a = 0; a < 9; ++a) {
+        if (r.counts[0][a] > th && r.counts[1][a] > th) {
+            ++n;
+            for (int c = 0; c < 3; ++c) {
+                sm[c] += r.sums[0][a][c];
+                ss[c] += r.sums[1][a][c];
+            }
+        }
+    }
+    u32 wp[3] = {0, 0, 0};
+    if (n > 0) {
+        u32 q[3];
+        for (int c = 0; c < 3; ++c) q[c] = ex::udiv(sm[c], ss[c]);
+        u32 mn = q[0];
+        if (ex::s32(q[1]) < ex::s32(mn)) mn = q[1];
+        if (ex::s32(q[2]) < ex::s32(mn)) mn = q[2];
+        for (int c = 0; c < 3; ++c) wp[c] = ex::udiv(ex::umul(q[c], 512u), mn);
+    }
+    const i32 w = ex::s32(calPpWpGainWeight(n, t.PP_ratio_table[0], t.PP_ratio_table[1]));
+    const AWB_GAIN_T b1 = gSyncResult[1].rAwbGain;
+    const i32 keep = 100 - w;
+    r.gain.i4R = ex::div(ex::add(ex::mul(b1.i4R, keep), ex::mul(ex::s32(wp[0]), w)), 100);
+    r.gain.i4G = ex::div(ex::add(ex::mul(b1.i4G, keep), ex::mul(ex::s32(wp[1]), w)), 100);
+    r.gain.i4B = ex::div(ex::add(ex::mul(b1.i4B, keep), ex::mul(ex::s32(wp[2]), w)), 100);
+    return r;
+}
+
+// ---- straightforward child-block statistics ----
+struct StatsRef {
+    u32 info[8];  // u4R[2], u4G[2], u4B[2], u4Count[2]
+    u32 window[4];
+};
+
+StatsRef reference_child_stats(const SYNC_AWB_AAO_MAPPING_INFO_STRUCT& m, const SYNC_AWB_INPUT_INFO_STRUCT& in) {
+    StatsRef s{};
+    u32 R[2] = {0, 0}, G[2] = {0, 0}, B[2] = {0, 0}, N[2] = {0, 0};
+    const SYNC_AWB_CAM_INFO_STRUCT* cams[2] = {&in.rMainCam, &in.rMain2Cam};
+    const u32 mc = 5 * in.rMainCam.u4ParentBlkNumX, mr = 5 * in.rMainCam.u4ParentBlkNumY;
+    u32 lux = 0, luy = 0, rdx = mc, rdy = mr;
+    if (gSyncAwbInputInfo.rLocationTrans.CamFovRatio != 32) {
+        lux = ex::u32(m.rMainLU.i4X), luy = ex::u32(m.rMainLU.i4Y);
+        rdx = ex::u32(m.rMainRD.i4X), rdy = ex::u32(m.rMainRD.i4Y);
+        if (rdx > mc) rdx = mc;
+        if (rdy > mr) rdy = mr;
+    }
+    s.window[0] = lux, s.window[1] = luy, s.window[2] = rdx, s.window[3] = rdy;
+    for (int c = 0; c < 2; ++c) {
+        const SYNC_AWB_CAM_INFO_STRUCT& k = *cams[c];
+        const u32 cols = 5 * k.u4ParentBlkNumX;
+        const u32 x0 = c == 0 ? lux : 0, x1 = c == 0 ? rdx : cols, y0 = c == 0 ? luy : 0,
+                  y1 = c == 0 ? rdy : 5 * k.u4ParentBlkNumY;
+        const uint16_t* buf = static_cast<const uint16_t*>(k.pAaoBuf);
+        for (u32 y = y0; y < y1; ++y)
+            for (u32 x = x0; x < x1; ++x) {
+                const uint16_t* b = buf + static_cast<size_t>(y * cols + x) * 4;
+                const u32 g = (((b[1] + 8u) >> 4) * ex::u32(k.rPregain2.i4G)) >> 9;
+                const u32 r = (((b[0] + 8u) >> 4) * ex::u32(k.rPregain2.i4R)) >> 9;
+                const u32 bl = (((b[2] + 8u) >> 4) * ex::u32(k.rPregain2.i4B)) >> 9;
+                const u32 hi = gPPTuningParam.u4YHighTh;
+                if (g < gPPTuningParam.u4YLowTh || g >= hi || r >= hi || bl >= hi) continue;
+                R[c] += b[0] >> 2, G[c] += b[1] >> 2, B[c] += b[2] >> 2, N[c] += 1;
+            }
+        const AWB_GAIN_T& p = k.rPregain1;
+        const bool first = G[c] > 2047;
+        u32* v[3] = {&R[c], &G[c], &B[c]};
+        const i32 d[3] = {p.i4R, p.i4G, p.i4B};
+        for (int i = 0; i < 3; ++i)
+            *v[i] = first ? ex::umul(ex::udiv(*v[i], ex::u32(d[i])), 512) : ex::udiv(ex::umul(*v[i], 512), ex::u32(d[i]));
+    }
+    for (int c = 0; c < 2; ++c) {
+        if (N[c] == 0) continue;
+        R[c] = ((R[c] + N[c]) >> 1) / N[c];
+        G[c] = ((G[c] + N[c]) >> 1) / N[c];
+        B[c] = ((B[c] + N[c]) >> 1) / N[c];
+    }
+    const u32 info[8] = {R[0], R[1], G[0], G[1], B[0], B[1], N[0], N[1]};
+    std::memcpy(s.info, info, sizeof info);
+    return s;
+}
+
+// ---- random frames ----
+class Frame {
+public:
+    explicit Frame(std::mt19937& rng) : rng_(rng), in_(new SYNC_AWB_INPUT_INFO_STRUCT) {
+        std::memset(in_.get(), 0, sizeof *in_);
+        std::memset(&map, 0, sizeof map);
+    }
+    SYNC_AWB_INPUT_INFO_STRUCT& in() { return *in_; }
+
+    void randomize() {
+        for (int c = 0; c < 2; ++c) {
+            SYNC_AWB_CAM_INFO_STRUCT& k = c == 0 ? in_->rMainCam : in_->rMain2Cam;
+            // Mostly full grids, sometimes smaller or larger than the planes.
+            const u32 pick = rng_() % 4;
+            k.u4ParentBlkNumX = pick == 0 ? 1 + rng_() % 25 : 24;
+            k.u4ParentBlkNumY = pick == 0 ? 1 + rng_() % 25 : (pick == 1 ? 25 : 18);
+            const size_t n = static_cast<size_t>(25) * k.u4ParentBlkNumX * k.u4ParentBlkNumY;
+            buf_[c].assign(n * 4, 0);
+            const u32 style = rng_() % 3;
+            for (size_t i = 0; i < n; ++i) {
+                uint16_t* b = &buf_[c][i * 4];
+                const u32 base = 200 + rng_() % 3500;
+                for (int ch = 0; ch < 3; ++ch) {
+                    b[ch] = style == 0 ? static_cast<uint16_t>(rng_())
+                                       : static_cast<uint16_t>(base / (1 + (ch == 1 ? 0 : rng_() % 2)) + rng_() % 64);
+                    if (rng_() % 64 == 0) b[ch] = 0;
+                }
+                b[3] = static_cast<uint16_t>(rng_());
+            }
+            k.pAaoBuf = buf_[c].data();
+            k.rPregain2 = gain(rng_() % 6 == 0);
+            k.rPregain1 = gain(rng_() % 6 == 0);
+        }
+        auto corner = [&](i32 lim) {
+            const u32 p = rng_() % 8;
+            return p == 0 ? -static_cast<i32>(rng_() % 20) : (p == 1 ? lim + static_cast<i32>(rng_() % 20) : static_cast<i32>(rng_() % (lim + 1)));
+        };
+        map.rMainLU = {corner(30), corner(20)};
+        map.rMainRD = {corner(kW), corner(kH)};
+        map.rMain2LU = {corner(30), corner(20)};
+        map.rMain2RD = {corner(kW), corner(kH)};
+        if (rng_() % 3 == 0) map.rMainLU = {0, 0}, map.rMainRD = {120, 90}, map.rMain2LU = {0, 0}, map.rMain2RD = {119, 89};
+        in_->rLocationTrans.CamFovRatio = rng_() % 2 ? 32 : 40;
+    }
+
+    SYNC_AWB_AAO_MAPPING_INFO_STRUCT map;
+
+private:
+    AWB_GAIN_T gain(bool wild) {
+        auto v = [&]() { return wild ? static_cast<i32>(rng_()) : static_cast<i32>(300 + rng_() % 900); };
+        return AWB_GAIN_T{v(), v(), v()};
+    }
+    std::mt19937& rng_;
+    std::unique_ptr<SYNC_AWB_INPUT_INFO_STRUCT> in_;
+    std::vector<uint16_t> buf_[2];
+};
+
+void random_tuning(std::mt19937& rng) {
+    SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+    auto band = [&](u32* b, u32 lo, u32 span) {
+        b[0] = lo + rng() % span;
+        b[1] = b[0] + rng() % (4 * span);
+        if (rng() % 10 == 0) b[0] = 0, b[1] = 0xffffffffu;
+        if (rng() % 10 == 0) b[0] = 0xfffffffeu, b[1] = 0xffffffffu;
+    };
+    band(t.GR_ratio_main, 30, 100);
+    band(t.GB_ratio_main, 30, 100);
+    band(t.GR_ratio_th_sub, 200, 400);
+    band(t.GB_ratio_th_sub, 200, 400);
+    band(t.WP_Y_th, 50000, 1000000);
+    t.WP_area_hit_ratio = static_cast<u8>(rng() % 4 == 0 ? 1 : 0);
+    t.PP_ratio_table[0] = static_cast<u8>(rng() % 5);
+    t.PP_ratio_table[1] = static_cast<u8>(rng() % 10);
+    gPPTuningParam.u4YLowTh = rng() % 40;
+    gPPTuningParam.u4YHighTh = 150 + rng() % 200;
+    gSyncResult[1].rAwbGain = AWB_GAIN_T{static_cast<i32>(400 + rng() % 600), 512, static_cast<i32>(400 + rng() % 600)};
+}
+
+TEST(FastpathAwb, WhitePointMatchesClearFillScanOnRandomFrameSequences) {
+    awb_test::ResetAwbState();
+    std::mt19937 rng(99);
+    Frame f(rng);
+    for (int k = 0; k < 300; ++k) {
+        f.randomize();
+        random_tuning(rng);
+        bDbgSyncAwb = static_cast<u32>(k % 5 == 0);
+        const WpRef want = reference_white_point(f.map, f.in());
+        AWB_SYNC_RESULT res;
+        std::memset(&res, 0x5a, sizeof res);
+        const i32 freeRun = res.IsFreeRun;
+        vyr3a_test::LogCapture cap;
+        SyncAwbWhitePoint(&f.map, &f.in(), res);
+        ASSERT_EQ(std::memcmp(&gAWBChildBlk_main[0][0], want.planes[0].data(), 4 * kN * sizeof(u32)), 0) << k;
+        ASSERT_EQ(std::memcmp(&gAWBChildBlk_sub[0][0], want.planes[1].data(), 4 * kN * sizeof(u32)), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_main, want.counts[0], sizeof want.counts[0]), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_sub, want.counts[1], sizeof want.counts[1]), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rAreaWP_ApplyWBGain_info_main, want.sums[0], sizeof want.sums[0]), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rAreaWP_info_sub, want.sums[1], sizeof want.sums[1]), 0) << k;
+        ASSERT_EQ(res.rAwbGain.i4R, want.gain.i4R) << k;
+        ASSERT_EQ(res.rAwbGain.i4G, want.gain.i4G) << k;
+        ASSERT_EQ(res.rAwbGain.i4B, want.gain.i4B) << k;
+        ASSERT_EQ(res.IsFreeRun, freeRun) << k;
+        std::vector<std::string> lines;
+        if (bDbgSyncAwb) {
+            char line[160];
+            std::snprintf(line, sizeof line, "[%s] Child block number main=(%d,%d) main2=(%d,%d)", "SyncAwbWhitePoint",
+                          5 * f.in().rMainCam.u4ParentBlkNumX, 5 * f.in().rMainCam.u4ParentBlkNumY,
+                          5 * f.in().rMain2Cam.u4ParentBlkNumX, 5 * f.in().rMain2Cam.u4ParentBlkNumY);
+            lines.push_back(line);
+        }
+        ASSERT_EQ(cap.messages(), lines) << k;
+    }
+    bDbgSyncAwb = 0;
+}
+
+TEST(FastpathAwb, WhiteBandDecisionsMatchTheDivisionAtTheirEdges) {
+    // Blocks whose ratio lands exactly on, just inside and just outside each band edge.
+    awb_test::ResetAwbState();
+    std::mt19937 rng(5);
+    Frame f(rng);
+    for (int k = 0; k < 300; ++k) {
+        f.randomize();
+        random_tuning(rng);
+        SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+        t.WP_Y_th[0] = 0, t.WP_Y_th[1] = 0xffffffffu;
+        for (int c = 0; c < 2; ++c) {
+            SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
+            cam.rPregain2 = AWB_GAIN_T{1, 1, 1};
+            const u32* gr = c == 0 ? t.GR_ratio_main : t.GR_ratio_th_sub;
+            const u32 scale = c == 0 ? 100 : 512;
+            uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
+            const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
+            for (size_t i = 0; i < n; ++i) {
+                const u32 r = 1 + rng() % 300;
+                const u32 edge = gr[rng() % 2] + (rng() % 3) - 1;  // quotient near an edge
+                const uint64_t g = (static_cast<uint64_t>(edge) * r + rng() % r) / scale + rng() % 2;
+                b[i * 4] = static_cast<uint16_t>(r);
+                b[i * 4 + 1] = static_cast<uint16_t>(g > 65535 ? 65535 : g);
+                b[i * 4 + 2] = static_cast<uint16_t>(r);
+            }
+        }
+        const WpRef want = reference_white_point(f.map, f.in());
+        AWB_SYNC_RESULT res{};
+        SyncAwbWhitePoint(&f.map, &f.in(), res);
+        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_main, want.counts[0], sizeof want.counts[0]), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_sub, want.counts[1], sizeof want.counts[1]), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rAreaWP_info_sub, want.sums[1], sizeof want.sums[1]), 0) << k;
+    }
+}
+
+TEST(FastpathAwb, ChildStatisticsMatchThePlainWalkOnRandomFrames) {
+    awb_test::ResetAwbState();
+    std::mt19937 rng(123);
+    Frame f(rng);
+    for (int k = 0; k < 700; ++k) {
+        f.randomize();
+        random_tuning(rng);
+        std::memcpy(&gSyncAwbInputInfo, &f.in(), sizeof gSyncAwbInputInfo);
+        const StatsRef want = reference_child_stats(f.map, f.in());
+        SyncAwbAdvPPChildStats(&f.map, &f.in());
+        ASSERT_EQ(std::memcmp(&gAdvPPInfo, want.info, sizeof want.info), 0) << k;
+        const u32 win[4] = {g_u4LU_x, g_u4LU_y, g_u4RD_x, g_u4RD_y};
+        ASSERT_EQ(std::memcmp(win, want.window, sizeof win), 0) << k;
+    }
+}
+
+}  // namespace
