@@ -66,7 +66,7 @@ constexpr float kInv10000 = 1e-4f;  // the float just above 1/10000
 constexpr u32 kMaxFastCoef = 32767;
 
 // Rows whose byte offsets wrap in 32 bits go through the plain loop.
-bool rows_contiguous(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
+[[maybe_unused]] bool rows_contiguous(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     const uint64_t last = static_cast<uint64_t>(kBlocksY - 1) * buf.u4LineSize + 4u * kBlocksX;
     return last <= 0xffffffffull;
 }
