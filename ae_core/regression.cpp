@@ -172,7 +172,7 @@ __attribute__((target("avx2"))) void sum_channels_avx2(const u8* base, u32 lineS
 // 0: the processor's best kernel, 1: SSE2, 2: AVX2 (tests pin one).
 int gAeFastKernel = 0;
 
-bool use_avx2() {
+[[maybe_unused]] bool use_avx2() {
 #if VYR3A_AE_AVX2
     static const bool has = __builtin_cpu_supports("avx2") != 0;
     return gAeFastKernel == 2 || (gAeFastKernel == 0 && has);
