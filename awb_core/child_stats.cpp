@@ -8,6 +8,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VYR3A_CS_AVX2 1
+#include <immintrin.h>
+#else
+#define VYR3A_CS_AVX2 0
+#endif
 
 #include "awb_core/state.h"
 #include "exact/exact.h"
@@ -25,6 +31,69 @@ struct Sums {
     u32 r = 0, g = 0, b = 0, n = 0;
 };
 
+// 0: the processor's best kernel, 1: no AVX2 kernel (tests pin one).
+int gCsFastKernel = 0;
+
+[[maybe_unused]] bool use_avx2() {
+#if VYR3A_CS_AVX2
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return gCsFastKernel == 0 && has;
+#else
+    return false;
+#endif
+}
+
+// Smallest level v (0 .. 65535) with scaled(v, p) >= t, or 65536 when there is none. With
+// 0 <= p < 2^20 the product of the 8-bit level (at most 4096) and p cannot wrap, so scaled is
+// non-decreasing in v and a threshold on it is a threshold on the raw level.
+u32 first_level_at(u32 t, i32 p) {
+    u32 lo = 0, hi = 65536;
+    while (lo < hi) {
+        const u32 mid = (lo + hi) / 2;
+        if (scaled(static_cast<uint16_t>(mid), p) >= t) hi = mid;
+        else lo = mid + 1;
+    }
+    return lo;
+}
+
+#if VYR3A_CS_AVX2
+// Four blocks at a time on the raw levels: green within [gLo, gHi], red and blue at most their
+// bounds (the x lane always passes), all as 16-bit unsigned ranges (v - lo <= hi - lo). The
+// x lane of a valid block adds 1 to the count. Returns the first column not walked.
+__attribute__((target("avx2"))) void walk_avx2(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1,
+                                               u32 gLo, u32 gHi, u32 rHi, u32 bHi, u32& sr, u32& sg, u32& sb, u32& n,
+                                               u32& stop) {
+    const __m256i lo = _mm256_setr_epi16(0, static_cast<short>(gLo), 0, 0, 0, static_cast<short>(gLo), 0, 0, 0,
+                                         static_cast<short>(gLo), 0, 0, 0, static_cast<short>(gLo), 0, 0);
+    const short wr = static_cast<short>(rHi), wg = static_cast<short>(gHi - gLo), wb = static_cast<short>(bHi);
+    const __m256i span = _mm256_setr_epi16(wr, wg, wb, -1, wr, wg, wb, -1, wr, wg, wb, -1, wr, wg, wb, -1);
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i all = _mm256_set1_epi32(-1);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i a0 = zero, a1 = zero;
+    stop = x0;
+    if (x1 >= x0 + 4) stop = x0 + ((x1 - x0) & ~3u);
+    for (u32 y = y0; y < y1; ++y) {
+        const uint16_t* p = buf + (static_cast<size_t>(ex::umul(y, cols)) + x0) * 4;
+        for (u32 x = x0; x < stop; x += 4, p += 16) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i t = _mm256_sub_epi16(v, lo);
+            const __m256i inRange = _mm256_cmpeq_epi16(_mm256_min_epu16(t, span), t);
+            const __m256i ok = _mm256_cmpeq_epi64(inRange, all);
+            const __m256i take = _mm256_and_si256(ok, _mm256_blend_epi16(_mm256_srli_epi16(v, 2), ones, 0x88));
+            a0 = _mm256_add_epi32(a0, _mm256_unpacklo_epi16(take, zero));
+            a1 = _mm256_add_epi32(a1, _mm256_unpackhi_epi16(take, zero));
+        }
+    }
+    alignas(32) u32 l[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l), _mm256_add_epi32(a0, a1));
+    sr += l[0] + l[4];
+    sg += l[1] + l[5];
+    sb += l[2] + l[6];
+    n += l[3] + l[7];
+}
+#endif
+
 // Walks rows y0 <= y < y1 and columns x0 <= x < x1 of a grid `cols` blocks wide. Only green is
 // held against the low threshold; all three channels against the high one.
 void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const AWB_GAIN_T& p2, Sums& s) {
@@ -32,6 +101,24 @@ void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const A
     const u32 hi = gPPTuningParam.u4YHighTh;
     const i32 pR = p2.i4R, pG = p2.i4G, pB = p2.i4B;
     u32 sr = 0, sg = 0, sb = 0, n = 0;
+#if VYR3A_CS_AVX2
+    // The whole window on the AVX2 kernel when the pre-gains keep scaled() monotonic and no
+    // row start wraps; the columns it leaves (fewer than four per row) are walked below.
+    const bool avx2 = use_avx2() && pR >= 0 && pR < (1 << 20) && pG >= 0 && pG < (1 << 20) && pB >= 0 &&
+                      pB < (1 << 20) && x1 > x0 && y1 > y0 &&
+                      static_cast<uint64_t>(y1 - 1) * cols + x1 <= 0xffffffffull;
+    u32 tailFrom = x0;
+    if (avx2) {
+        const u32 gLo = first_level_at(lowTh, pG), gEnd = first_level_at(hi, pG);
+        const u32 rEnd = first_level_at(hi, pR), bEnd = first_level_at(hi, pB);
+        if (gEnd == 0 || rEnd == 0 || bEnd == 0 || gLo >= gEnd) {
+            // No level passes: nothing in the window is valid.
+            s = Sums{};
+            return;
+        }
+        walk_avx2(buf, cols, x0, x1, y0, y1, gLo, gEnd - 1, rEnd - 1, bEnd - 1, sr, sg, sb, n, tailFrom);
+    }
+#endif
 #if defined(__SSE2__)
     // Four blocks at a time when the pre-gains and thresholds keep every step within signed
     // 16 x 16 -> 32-bit products and signed compares: the same sums, wrapping the same way.
@@ -46,6 +133,9 @@ void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const A
     for (u32 y = y0; y < y1; ++y) {
         const u32 rowStart = ex::umul(y, cols);
         u32 x = x0;
+#if VYR3A_CS_AVX2
+        if (avx2) x = tailFrom;
+#endif
 #if defined(__SSE2__)
         if (fast && x1 > x0 && static_cast<uint64_t>(rowStart) + x1 <= 0xffffffffull) {
             const uint16_t* p = buf + (static_cast<size_t>(rowStart) + x0) * 4;
@@ -126,6 +216,8 @@ void average(int cam) {
 }
 
 }  // namespace
+
+void AwbChildStatsForceKernel(int kernel) { gCsFastKernel = kernel; }
 
 void SyncAwbAdvPPChildStats(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMap, SYNC_AWB_INPUT_INFO_STRUCT* pIn) {
     std::memset(&gAdvPPInfo, 0, sizeof(gAdvPPInfo));

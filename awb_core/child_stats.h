@@ -8,3 +8,7 @@
 
 // Rebuilds gAdvPPInfo and the main window g_u4LU_x .. g_u4RD_y for this frame.
 void SyncAwbAdvPPChildStats(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMap, SYNC_AWB_INPUT_INFO_STRUCT* pIn);
+
+// Module-private, for the tests: 0 lets the walk use the processor's best kernel, 1 keeps it
+// off the AVX2 one.
+void AwbChildStatsForceKernel(int kernel);

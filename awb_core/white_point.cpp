@@ -8,6 +8,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VYR3A_WP_AVX2 1
+#include <immintrin.h>
+#else
+#define VYR3A_WP_AVX2 0
+#endif
 
 #include "awb_core/state.h"
 #include "exact/exact.h"
@@ -69,6 +75,170 @@ struct Scan {
     u32 (*sums)[3];
 };
 
+// 0: the processor's best kernel, 1: no AVX2 kernel (tests pin one).
+int gWpFastKernel = 0;
+
+[[maybe_unused]] bool use_avx2() {
+#if VYR3A_WP_AVX2
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return gWpFastKernel == 0 && has;
+#else
+    return false;
+#endif
+}
+
+// The white test of one camera rewritten for eight blocks at a time. ylo < G < yhi is
+// G - (ylo + 1) <= ySpan unsigned. For 0 <= G * scale < 2^31 and 0 <= R < 2^31 the quotient
+// (G * scale) / R lies strictly inside (lo, hi) exactly when (lo + 1) * R <= G * scale < hi * R
+// (R = 0 gives 0, never inside), and with R <= lim = (2^31 - 1) / hi both products stay below
+// 2^31, so 32-bit signed multiplies and compares decide it; other blocks take ratio_in_band.
+struct WhiteTest {
+    bool any;  // false: a band is empty, so no block can be white
+    u32 yLo1, ySpan;
+    u32 lR, hR, lB, hB;
+    u32 limR, limB, limG;
+};
+
+WhiteTest white_test(const Scan& sc) {
+    WhiteTest w{};
+    const u32 ylo = gWPTuningParam.WP_Y_th[0], yhi = gWPTuningParam.WP_Y_th[1];
+    const u32* gr = sc.gr.lo_hi;
+    const u32* gb = sc.gb.lo_hi;
+    w.any = yhi > ylo && yhi - ylo >= 2 && gr[1] > gr[0] && gr[1] - gr[0] >= 2 && gb[1] > gb[0] && gb[1] - gb[0] >= 2;
+    if (!w.any) return w;
+    w.yLo1 = ylo + 1;
+    w.ySpan = yhi - ylo - 2;
+    w.lR = gr[0] + 1;
+    w.hR = gr[1];
+    w.lB = gb[0] + 1;
+    w.hB = gb[1];
+    w.limR = 0x7fffffffu / w.hR;
+    w.limB = 0x7fffffffu / w.hB;
+    w.limG = 0x7fffffffu / ex::u32(sc.scale);
+    return w;
+}
+
+#if VYR3A_WP_AVX2
+__attribute__((target("avx2"))) inline u32 hsum(__m256i v) {
+    const __m128i s = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    const __m128i t = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4e));
+    return ex::u32(_mm_cvtsi128_si32(_mm_add_epi32(t, _mm_shuffle_epi32(t, 0xb1))));
+}
+
+// Fills and scans the first `vecCols` (a multiple of 8) columns of every kept row, eight
+// blocks at a time; the caller does the rest of each row. The plane values are the low 32 bits
+// of the 16 x 32-bit products, as ex::mul gives them. 8 | 40, so a group never straddles an
+// area. Main's gain is applied to each area's sums once at the end: the sum of gain * v
+// wrapped to 32 bits is gain * (the wrapped sum of v), wrapped.
+__attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 cols, u32 rows, u32 vecCols,
+                                                    u32* planes, u32 x0, u32 x1, u32 y0, u32 y1, const Scan& sc,
+                                                    const AWB_GAIN_T& pre, const WhiteTest& wt) {
+    u32* const P0 = planes;
+    u32* const P1 = planes + kPlaneSize;
+    u32* const P2 = planes + 2 * kPlaneSize;
+    u32* const P3 = planes + 3 * kPlaneSize;
+    const __m256i deint = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
+                                           10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i vpR = _mm256_set1_epi32(pre.i4R), vpG = _mm256_set1_epi32(pre.i4G), vpB = _mm256_set1_epi32(pre.i4B);
+    const __m256i yLo1 = _mm256_set1_epi32(ex::s32(wt.yLo1)), ySpan = _mm256_set1_epi32(ex::s32(wt.ySpan));
+    const __m256i lR = _mm256_set1_epi32(ex::s32(wt.lR)), hR = _mm256_set1_epi32(ex::s32(wt.hR));
+    const __m256i lB = _mm256_set1_epi32(ex::s32(wt.lB)), hB = _mm256_set1_epi32(ex::s32(wt.hB));
+    const __m256i limR = _mm256_set1_epi32(ex::s32(wt.limR)), limB = _mm256_set1_epi32(ex::s32(wt.limB));
+    const __m256i limG = _mm256_set1_epi32(ex::s32(wt.limG)), scale = _mm256_set1_epi32(sc.scale);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m256i vx0 = _mm256_set1_epi32(ex::s32(x0)), vx1 = _mm256_set1_epi32(ex::s32(x1));
+    __m256i acc[kAreaNum][4];
+    for (auto& a : acc)
+        for (auto& v : a) v = _mm256_setzero_si256();
+
+    for (u32 y = 0; y < rows; ++y) {
+        const u32 e0 = y * kPlaneW;
+        const uint16_t* src = blocks + static_cast<size_t>(y) * cols * 4;
+        const bool rowIn = wt.any && y >= y0 && y < y1;
+        const u32 rowArea = 3u * (y / kAreaH);
+        for (u32 seg = 0; seg * kAreaW < vecCols; ++seg) {
+            const u32 xs = seg * kAreaW, xe = xs + kAreaW < vecCols ? xs + kAreaW : vecCols;
+            __m256i cnt = _mm256_setzero_si256(), sr = cnt, sg = cnt, sb = cnt;
+            for (u32 x = xs; x < xe; x += 8) {
+                const uint16_t* p = src + static_cast<size_t>(x) * 4;
+                const __m256i a = _mm256_permutevar8x32_epi32(
+                    _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), deint), order);
+                const __m256i b = _mm256_permutevar8x32_epi32(
+                    _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), deint), order);
+                const __m256i rb = _mm256_unpacklo_epi64(a, b), gx = _mm256_unpackhi_epi64(a, b);
+                const __m256i R = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(rb)), vpR);
+                const __m256i G = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(gx)), vpG);
+                const __m256i B = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(rb, 1)), vpB);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(P0 + e0 + x), R);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(P1 + e0 + x), G);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(P2 + e0 + x), B);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(P3 + e0 + x),
+                                    _mm256_cvtepu16_epi32(_mm256_extracti128_si256(gx, 1)));
+                if (!rowIn || x + 8 <= x0 || x >= x1) continue;
+
+                __m256i cand = _mm256_sub_epi32(G, yLo1);
+                cand = _mm256_cmpeq_epi32(_mm256_min_epu32(cand, ySpan), cand);
+                if (x < x0 || x + 8 > x1) {
+                    const __m256i col = _mm256_add_epi32(lane, _mm256_set1_epi32(ex::s32(x)));
+                    cand = _mm256_and_si256(cand, _mm256_andnot_si256(_mm256_cmpgt_epi32(vx0, col),
+                                                                      _mm256_cmpgt_epi32(vx1, col)));
+                }
+                const __m256i pr = _mm256_mullo_epi32(G, scale);
+                const __m256i wr = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_mullo_epi32(R, lR), pr),
+                                                       _mm256_cmpgt_epi32(_mm256_mullo_epi32(R, hR), pr));
+                const __m256i wb = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_mullo_epi32(B, lB), pr),
+                                                       _mm256_cmpgt_epi32(_mm256_mullo_epi32(B, hB), pr));
+                __m256i white = _mm256_and_si256(cand, _mm256_and_si256(wr, wb));
+                const __m256i ok = _mm256_and_si256(
+                    _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(R, limR), R),
+                                     _mm256_cmpeq_epi32(_mm256_min_epu32(B, limB), B)),
+                    _mm256_cmpeq_epi32(_mm256_min_epu32(G, limG), G));
+                const __m256i need = _mm256_andnot_si256(ok, cand);
+                if (!_mm256_testz_si256(need, need)) {
+                    // Blocks beyond the 32-bit range: the general test, one by one.
+                    int bits = _mm256_movemask_ps(_mm256_castsi256_ps(white));
+                    const int needBits = _mm256_movemask_ps(_mm256_castsi256_ps(need));
+                    for (u32 i = 0; i < 8; ++i) {
+                        if (((needBits >> i) & 1) == 0) continue;
+                        const u32 e = e0 + x + i;
+                        const bool w = ratio_in_band(P1[e], P0[e], sc.scale, sc.gr) &&
+                                       ratio_in_band(P1[e], P2[e], sc.scale, sc.gb);
+                        bits = w ? (bits | (1 << i)) : (bits & ~(1 << i));
+                    }
+                    const __m256i vb = _mm256_and_si256(_mm256_set1_epi32(bits), bit);
+                    white = _mm256_cmpeq_epi32(vb, bit);
+                }
+                cnt = _mm256_sub_epi32(cnt, white);
+                sr = _mm256_add_epi32(sr, _mm256_and_si256(white, R));
+                sg = _mm256_add_epi32(sg, _mm256_and_si256(white, G));
+                sb = _mm256_add_epi32(sb, _mm256_and_si256(white, B));
+            }
+            if (!rowIn) continue;
+            __m256i* t = acc[rowArea + seg];
+            t[0] = _mm256_add_epi32(t[0], cnt);
+            t[1] = _mm256_add_epi32(t[1], sr);
+            t[2] = _mm256_add_epi32(t[2], sg);
+            t[3] = _mm256_add_epi32(t[3], sb);
+        }
+    }
+    for (u32 a = 0; a < kAreaNum; ++a) {
+        const u32 r = hsum(acc[a][1]), g = hsum(acc[a][2]), b = hsum(acc[a][3]);
+        sc.counts[a] += hsum(acc[a][0]);
+        if (sc.gain) {
+            sc.sums[a][0] += ex::umul(ex::u32(sc.gain->i4R), r);
+            sc.sums[a][1] += ex::umul(ex::u32(sc.gain->i4G), g);
+            sc.sums[a][2] += ex::umul(ex::u32(sc.gain->i4B), b);
+        } else {
+            sc.sums[a][0] += r;
+            sc.sums[a][1] += g;
+            sc.sums[a][2] += b;
+        }
+    }
+}
+#endif
+
 // Copies a camera's child blocks, pre-gained, onto its planes (entries outside the camera's grid
 // are zero; blocks of a grid larger than the planes are not stored), and counts and sums the
 // white blocks of its window while each row is still at hand. Window entries outside the grid
@@ -95,6 +265,16 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
     u32* const P2 = planes + 2 * kPlaneSize;
     u32* const P3 = planes + 3 * kPlaneSize;
     const auto* blocks = static_cast<const ChildBlock*>(cam.pAaoBuf);
+    // Columns of every kept row already filled and scanned by the AVX2 kernel.
+    u32 done = 0;
+#if VYR3A_WP_AVX2
+    if (use_avx2()) {
+        done = keep_cols & ~7u;
+        if (done > 0 && keep_rows > 0)
+            fill_scan_avx2(static_cast<const uint16_t*>(cam.pAaoBuf), cols, keep_rows, done, planes, x0, x1, y0, y1,
+                           sc, cam.rPregain2, white_test(sc));
+    }
+#endif
 #if defined(__SSE2__)
     const bool fastFill = pR >= 0 && pR <= 65535 && pG >= 0 && pG <= 65535 && pB >= 0 && pB <= 65535;
     const short sR = static_cast<short>(static_cast<uint16_t>(pR)), sG = static_cast<short>(static_cast<uint16_t>(pG)),
@@ -105,12 +285,12 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
     for (u32 y = 0; y < keep_rows; ++y) {
         const u32 e0 = y * kPlaneW;
         const ChildBlock* src = blocks + static_cast<size_t>(y) * cols;
-        u32 x = 0;
+        u32 x = done;
 #if defined(__SSE2__)
         // Four blocks at a time: with pre-gains of 0 .. 65535 each product is the exact 32-bit
         // product of two 16-bit values, built from its low and high halves.
         if (fastFill) {
-            const uint16_t* p = reinterpret_cast<const uint16_t*>(src);
+            const uint16_t* p = reinterpret_cast<const uint16_t*>(src + x);
             for (; x + 4 <= keep_cols; x += 4, p += 16) {
                 const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
                 const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
@@ -135,7 +315,7 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
         }
         if (y < y0 || y >= y1) continue;
         const u32 rowArea = 3u * (y / kAreaH);
-        for (u32 x = x0; x < x1; ++x) {
+        for (u32 x = x0 > done ? x0 : done; x < x1; ++x) {
             const u32 e = e0 + x;
             const u32 g = P1[e];
             if (!(ylo < g && g < yhi)) continue;
@@ -171,6 +351,8 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
 }
 
 }  // namespace
+
+void AwbWhitePointForceKernel(int kernel) { gWpFastKernel = kernel; }
 
 u32 calPpWpGainWeight(u32 areas, u8 low, u8 high) {
     if (high == low) return 0;
