@@ -75,6 +75,35 @@ struct Scan {
     u32 (*sums)[3];
 };
 
+// The white test of one row's columns x0 <= x < x1 as the plain walk does it, counting and
+// summing into the camera's areas.
+void plain_scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
+    const u32* const P0 = planes;
+    const u32* const P1 = planes + kPlaneSize;
+    const u32* const P2 = planes + 2 * kPlaneSize;
+    const u32 ylo = gWPTuningParam.WP_Y_th[0], yhi = gWPTuningParam.WP_Y_th[1];
+    const u32 e0 = y * kPlaneW;
+    const u32 rowArea = 3u * (y / kAreaH);
+    for (u32 x = x0; x < x1; ++x) {
+        const u32 e = e0 + x;
+        const u32 g = P1[e];
+        if (!(ylo < g && g < yhi)) continue;
+        const u32 r = P0[e], b = P2[e];
+        if (!ratio_in_band(g, r, sc.scale, sc.gr) || !ratio_in_band(g, b, sc.scale, sc.gb)) continue;
+        const u32 a = rowArea + (x >= kAreaW ? 1u : 0u) + (x >= 2 * kAreaW ? 1u : 0u);
+        sc.counts[a] += 1;
+        if (sc.gain) {
+            sc.sums[a][0] += ex::umul(ex::u32(sc.gain->i4R), r);
+            sc.sums[a][1] += ex::umul(ex::u32(sc.gain->i4G), g);
+            sc.sums[a][2] += ex::umul(ex::u32(sc.gain->i4B), b);
+        } else {
+            sc.sums[a][0] += r;
+            sc.sums[a][1] += g;
+            sc.sums[a][2] += b;
+        }
+    }
+}
+
 // 0: the processor's best kernel, 1: no AVX2 kernel (tests pin one).
 int gWpFastKernel = 0;
 
@@ -91,7 +120,8 @@ int gWpFastKernel = 0;
 // G - (ylo + 1) <= ySpan unsigned. For 0 <= G * scale < 2^31 and 0 <= R < 2^31 the quotient
 // (G * scale) / R lies strictly inside (lo, hi) exactly when (lo + 1) * R <= G * scale < hi * R
 // (R = 0 gives 0, never inside), and with R <= lim = (2^31 - 1) / hi both products stay below
-// 2^31, so 32-bit signed multiplies and compares decide it; other blocks take ratio_in_band.
+// 2^31, so 32-bit signed multiplies and compares decide it. A 40-column segment holding a
+// candidate beyond those limits is scanned again block by block with ratio_in_band.
 struct WhiteTest {
     bool any;  // false: a band is empty, so no block can be white
     u32 yLo1, ySpan;
@@ -147,7 +177,6 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
     const __m256i limR = _mm256_set1_epi32(ex::s32(wt.limR)), limB = _mm256_set1_epi32(ex::s32(wt.limB));
     const __m256i limG = _mm256_set1_epi32(ex::s32(wt.limG)), scale = _mm256_set1_epi32(sc.scale);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     const __m256i vx0 = _mm256_set1_epi32(ex::s32(x0)), vx1 = _mm256_set1_epi32(ex::s32(x1));
     __m256i acc[kAreaNum][4];
     for (auto& a : acc)
@@ -160,7 +189,7 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
         const u32 rowArea = 3u * (y / kAreaH);
         for (u32 seg = 0; seg * kAreaW < vecCols; ++seg) {
             const u32 xs = seg * kAreaW, xe = xs + kAreaW < vecCols ? xs + kAreaW : vecCols;
-            __m256i cnt = _mm256_setzero_si256(), sr = cnt, sg = cnt, sb = cnt;
+            __m256i cnt = _mm256_setzero_si256(), sr = cnt, sg = cnt, sb = cnt, mR = cnt, mG = cnt, mB = cnt;
             for (u32 x = xs; x < xe; x += 8) {
                 const uint16_t* p = src + static_cast<size_t>(x) * 4;
                 const __m256i a = _mm256_permutevar8x32_epi32(
@@ -190,32 +219,25 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
                                                        _mm256_cmpgt_epi32(_mm256_mullo_epi32(R, hR), pr));
                 const __m256i wb = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_mullo_epi32(B, lB), pr),
                                                        _mm256_cmpgt_epi32(_mm256_mullo_epi32(B, hB), pr));
-                __m256i white = _mm256_and_si256(cand, _mm256_and_si256(wr, wb));
-                const __m256i ok = _mm256_and_si256(
-                    _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(R, limR), R),
-                                     _mm256_cmpeq_epi32(_mm256_min_epu32(B, limB), B)),
-                    _mm256_cmpeq_epi32(_mm256_min_epu32(G, limG), G));
-                const __m256i need = _mm256_andnot_si256(ok, cand);
-                if (!_mm256_testz_si256(need, need)) {
-                    // Blocks beyond the 32-bit range: the general test, one by one.
-                    int bits = _mm256_movemask_ps(_mm256_castsi256_ps(white));
-                    const int needBits = _mm256_movemask_ps(_mm256_castsi256_ps(need));
-                    for (u32 i = 0; i < 8; ++i) {
-                        if (((needBits >> i) & 1) == 0) continue;
-                        const u32 e = e0 + x + i;
-                        const bool w = ratio_in_band(P1[e], P0[e], sc.scale, sc.gr) &&
-                                       ratio_in_band(P1[e], P2[e], sc.scale, sc.gb);
-                        bits = w ? (bits | (1 << i)) : (bits & ~(1 << i));
-                    }
-                    const __m256i vb = _mm256_and_si256(_mm256_set1_epi32(bits), bit);
-                    white = _mm256_cmpeq_epi32(vb, bit);
-                }
+                const __m256i white = _mm256_and_si256(cand, _mm256_and_si256(wr, wb));
+                mR = _mm256_max_epu32(mR, _mm256_and_si256(cand, R));
+                mG = _mm256_max_epu32(mG, _mm256_and_si256(cand, G));
+                mB = _mm256_max_epu32(mB, _mm256_and_si256(cand, B));
                 cnt = _mm256_sub_epi32(cnt, white);
                 sr = _mm256_add_epi32(sr, _mm256_and_si256(white, R));
                 sg = _mm256_add_epi32(sg, _mm256_and_si256(white, G));
                 sb = _mm256_add_epi32(sb, _mm256_and_si256(white, B));
             }
             if (!rowIn) continue;
+            // A candidate beyond the 32-bit limits: this segment again, block by block.
+            const __m256i over = _mm256_or_si256(
+                _mm256_or_si256(_mm256_xor_si256(_mm256_max_epu32(mR, limR), limR),
+                                _mm256_xor_si256(_mm256_max_epu32(mB, limB), limB)),
+                _mm256_xor_si256(_mm256_max_epu32(mG, limG), limG));
+            if (!_mm256_testz_si256(over, over)) {
+                plain_scan_row(planes, y, xs > x0 ? xs : x0, xe < x1 ? xe : x1, sc);
+                continue;
+            }
             __m256i* t = acc[rowArea + seg];
             t[0] = _mm256_add_epi32(t[0], cnt);
             t[1] = _mm256_add_epi32(t[1], sr);
@@ -258,7 +280,6 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
     u32 y1 = ex::u32(hold(sc.rd->i4Y, kPlaneH));
     if (x1 > keep_cols) x1 = keep_cols;
     if (y1 > keep_rows) y1 = keep_rows;
-    const u32 ylo = gWPTuningParam.WP_Y_th[0], yhi = gWPTuningParam.WP_Y_th[1];
 
     u32* const P0 = planes;
     u32* const P1 = planes + kPlaneSize;
@@ -313,26 +334,7 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
             P2[e0 + x] = ex::u32(ex::mul(blk.b, pB));
             P3[e0 + x] = blk.x;
         }
-        if (y < y0 || y >= y1) continue;
-        const u32 rowArea = 3u * (y / kAreaH);
-        for (u32 x = x0 > done ? x0 : done; x < x1; ++x) {
-            const u32 e = e0 + x;
-            const u32 g = P1[e];
-            if (!(ylo < g && g < yhi)) continue;
-            const u32 r = P0[e], b = P2[e];
-            if (!ratio_in_band(g, r, sc.scale, sc.gr) || !ratio_in_band(g, b, sc.scale, sc.gb)) continue;
-            const u32 a = rowArea + (x >= kAreaW ? 1u : 0u) + (x >= 2 * kAreaW ? 1u : 0u);
-            sc.counts[a] += 1;
-            if (sc.gain) {
-                sc.sums[a][0] += ex::umul(ex::u32(sc.gain->i4R), r);
-                sc.sums[a][1] += ex::umul(ex::u32(sc.gain->i4G), g);
-                sc.sums[a][2] += ex::umul(ex::u32(sc.gain->i4B), b);
-            } else {
-                sc.sums[a][0] += r;
-                sc.sums[a][1] += g;
-                sc.sums[a][2] += b;
-            }
-        }
+        if (y >= y0 && y < y1) plain_scan_row(planes, y, x0 > done ? x0 : done, x1, sc);
     }
 
     // Clear what an earlier call left beyond this grid.

@@ -76,12 +76,15 @@ void vlog(const char* tag, const char* fmt, va_list ap) {
 }
 
 int property_int(const char* key, const char* dflt) {
-    char value[kPropertyValueMax];
-    std::memset(value, 0, sizeof value);
     char name[256];
     const char* env = env_name(key, name, sizeof name) ? std::getenv(name) : nullptr;
     const char* src = (env != nullptr && env[0] != '\0') ? env : dflt;
-    if (src != nullptr) std::strncpy(value, src, sizeof value - 1);
+    if (src == nullptr) return 0;
+    // A value that fits the buffer whole reads the same from where it stands.
+    if (strnlen(src, kPropertyValueMax) < static_cast<size_t>(kPropertyValueMax)) return atoi_exact(src);
+    char value[kPropertyValueMax];
+    std::memset(value, 0, sizeof value);
+    std::strncpy(value, src, sizeof value - 1);
     return atoi_exact(value);
 }
 

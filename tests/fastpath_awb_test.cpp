@@ -209,8 +209,17 @@ public:
     SYNC_AWB_AAO_MAPPING_INFO_STRUCT map;
 
 private:
+    // Ordinary gains, any 32-bit pattern (top bit set, wrapping products), or the edges of the
+    // fast kernels' ranges (16 bits, 2^20, 2^31).
     AWB_GAIN_T gain(bool wild) {
-        auto v = [&]() { return wild ? static_cast<i32>(rng_()) : static_cast<i32>(300 + rng_() % 900); };
+        static const i32 kEdges[] = {0, 1, 65535, 65536, (1 << 20) - 1, 1 << 20, 0x7fffffff, -1, INT32_MIN};
+        auto v = [&]() {
+            if (!wild) return static_cast<i32>(300 + rng_() % 900);
+            const u32 pick = rng_() % 3;
+            if (pick == 0) return kEdges[rng_() % (sizeof kEdges / sizeof kEdges[0])];
+            if (pick == 1) return static_cast<i32>(rng_() % (1u << 20));
+            return static_cast<i32>(rng_());
+        };
         return AWB_GAIN_T{v(), v(), v()};
     }
     std::mt19937& rng_;
@@ -239,7 +248,21 @@ void random_tuning(std::mt19937& rng) {
     gSyncResult[1].rAwbGain = AWB_GAIN_T{static_cast<i32>(400 + rng() % 600), 512, static_cast<i32>(400 + rng() % 600)};
 }
 
-TEST(FastpathAwb, WhitePointMatchesClearFillScanOnRandomFrameSequences) {
+// Both kernels: the processor's best (AVX2 where present) and the one without AVX2.
+class FastpathAwbKernels : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        AwbWhitePointForceKernel(GetParam());
+        AwbChildStatsForceKernel(GetParam());
+    }
+    void TearDown() override {
+        AwbWhitePointForceKernel(0);
+        AwbChildStatsForceKernel(0);
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Kernels, FastpathAwbKernels, ::testing::Values(0, 1));
+
+TEST_P(FastpathAwbKernels, WhitePointMatchesClearFillScanOnRandomFrameSequences) {
     awb_test::ResetAwbState();
     std::mt19937 rng(99);
     Frame f(rng);
@@ -276,7 +299,7 @@ TEST(FastpathAwb, WhitePointMatchesClearFillScanOnRandomFrameSequences) {
     bDbgSyncAwb = 0;
 }
 
-TEST(FastpathAwb, WhiteBandDecisionsMatchTheDivisionAtTheirEdges) {
+TEST_P(FastpathAwbKernels, WhiteBandDecisionsMatchTheDivisionAtTheirEdges) {
     // Blocks whose ratio lands exactly on, just inside and just outside each band edge.
     awb_test::ResetAwbState();
     std::mt19937 rng(5);
@@ -311,7 +334,7 @@ TEST(FastpathAwb, WhiteBandDecisionsMatchTheDivisionAtTheirEdges) {
     }
 }
 
-TEST(FastpathAwb, ChildStatisticsMatchThePlainWalkOnRandomFrames) {
+TEST_P(FastpathAwbKernels, ChildStatisticsMatchThePlainWalkOnRandomFrames) {
     awb_test::ResetAwbState();
     std::mt19937 rng(123);
     Frame f(rng);
@@ -324,6 +347,53 @@ TEST(FastpathAwb, ChildStatisticsMatchThePlainWalkOnRandomFrames) {
         ASSERT_EQ(std::memcmp(&gAdvPPInfo, want.info, sizeof want.info), 0) << k;
         const u32 win[4] = {g_u4LU_x, g_u4LU_y, g_u4RD_x, g_u4RD_y};
         ASSERT_EQ(std::memcmp(win, want.window, sizeof win), 0) << k;
+    }
+}
+
+
+TEST_P(FastpathAwbKernels, WhiteKernelLimitsAndChildThresholdEdges) {
+    // Large levels and pre-gains put candidates on both sides of the 32-bit limits of the white
+    // kernel (its segments are then redone block by block); child thresholds sit exactly on the
+    // scaled levels of the blocks, and pre-gains at the kernels' range edges.
+    awb_test::ResetAwbState();
+    std::mt19937 rng(2024);
+    Frame f(rng);
+    for (int k = 0; k < 200; ++k) {
+        f.randomize();
+        random_tuning(rng);
+        SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+        if (k % 2 == 0) t.WP_Y_th[0] = 0, t.WP_Y_th[1] = 0xffffffffu;
+        for (int c = 0; c < 2; ++c) {
+            SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
+            const i32 big[] = {65535, 40000, 1 << 20, (1 << 20) - 1, 5000};
+            cam.rPregain2 = AWB_GAIN_T{big[rng() % 5], big[rng() % 5], big[rng() % 5]};
+            uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
+            const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
+            for (size_t i = 0; i < n; ++i)
+                for (int ch = 0; ch < 3; ++ch)
+                    if (rng() % 4 == 0) b[i * 4 + ch] = static_cast<uint16_t>(rng() % 3 == 0 ? 65535 : rng() % 70000);
+        }
+        const SYNC_AWB_CAM_INFO_STRUCT& m = f.in().rMainCam;
+        const uint16_t* mb = static_cast<const uint16_t*>(m.pAaoBuf);
+        const u32 pick = rng() % 25;
+        gPPTuningParam.u4YLowTh = (((mb[pick * 4 + 1] + 8u) >> 4) * ex::u32(m.rPregain2.i4G)) >> 9;
+        gPPTuningParam.u4YHighTh = (((mb[pick * 4] + 8u) >> 4) * ex::u32(m.rPregain2.i4R)) >> 9;
+        if (k % 5 == 0) gPPTuningParam.u4YHighTh = 0;
+        if (k % 7 == 0) gPPTuningParam.u4YLowTh = 0xffffffffu;
+
+        const WpRef want = reference_white_point(f.map, f.in());
+        AWB_SYNC_RESULT res{};
+        SyncAwbWhitePoint(&f.map, &f.in(), res);
+        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_main, want.counts[0], sizeof want.counts[0]), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_sub, want.counts[1], sizeof want.counts[1]), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rAreaWP_ApplyWBGain_info_main, want.sums[0], sizeof want.sums[0]), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rAreaWP_info_sub, want.sums[1], sizeof want.sums[1]), 0) << k;
+        ASSERT_EQ(std::memcmp(&gAWBChildBlk_sub[0][0], want.planes[1].data(), 4 * kN * sizeof(u32)), 0) << k;
+
+        std::memcpy(&gSyncAwbInputInfo, &f.in(), sizeof gSyncAwbInputInfo);
+        const StatsRef stats = reference_child_stats(f.map, f.in());
+        SyncAwbAdvPPChildStats(&f.map, &f.in());
+        ASSERT_EQ(std::memcmp(&gAdvPPInfo, stats.info, sizeof stats.info), 0) << k;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -129,6 +130,36 @@ TEST(FastpathFormat, StringsWidthsNullAndFloatsFallBackOrMatch) {
     expect_same(fast(4096, "trailing %"), reference(4096, "trailing %"), "lone %");
     std::string longText(5000, 'a');
     expect_same(fast(4096, "%s!", longText.c_str()), reference(4096, "%s!", longText.c_str()), "too long");
+}
+
+
+TEST(FastpathFormat, PropertyValuesReadInPlaceMatchTheCutBuffer) {
+    // Values of up to 91 characters are read where they stand, longer ones through the cut
+    // 92-byte buffer: the same numbers either way.
+    namespace p = vyr3a::platform;
+    const std::string cases[] = {"",
+                                 "7",
+                                 "-12abc",
+                                 " 42",
+                                 std::string(90, ' ') + "5",
+                                 std::string(91, ' ') + "5",
+                                 std::string(89, '0') + "12",
+                                 std::string(90, '0') + "12",
+                                 std::string(91, '9'),
+                                 "4294967297",
+                                 "99999999999999999999"};
+    for (const std::string& v : cases) {
+        vyr3a_test::ScopedProperties props({{"debug.sync2a.evdiff", v}});
+        char cut[92] = {};
+        std::strncpy(cut, v.empty() ? "3" : v.c_str(), 91);
+        EXPECT_EQ(p::property_int("debug.sync2a.evdiff", "3"), p::atoi_exact(cut)) << v;
+    }
+    for (const std::string& d : {std::string("8"), std::string(91, ' ') + "6", std::string(95, '1')}) {
+        p::set_property("debug.sync2a.evdiff", nullptr);
+        char cut[92] = {};
+        std::strncpy(cut, d.c_str(), 91);
+        EXPECT_EQ(p::property_int("debug.sync2a.evdiff", d.c_str()), p::atoi_exact(cut)) << d;
+    }
 }
 
 }  // namespace
