@@ -12,6 +12,7 @@
 #include "awb_core/advanced.h"
 #include "awb_core/state.h"
 #include "support/awb_fixtures.h"
+#include "support/gain_expect.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -22,12 +23,6 @@ using vyr3a_test::Identity;
 using vyr3a_test::LogCapture;
 
 const char kFallback[] = "[SyncAwbAdvancePP] Enter ori AdvPP method because CCM's invalid or RGB value too low";
-
-void ExpectGain(const AWB_GAIN_T& g, i32 r, i32 gg, i32 b, const std::string& what = "") {
-    EXPECT_EQ(g.i4R, r) << what;
-    EXPECT_EQ(g.i4G, gg) << what;
-    EXPECT_EQ(g.i4B, b) << what;
-}
 
 bool SameMatrix(const CC_MATRIX_STRUCT& a, const CC_MATRIX_STRUCT& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
 

@@ -4,18 +4,13 @@
 
 #include "awb_core/blending.h"
 #include "awb_sync_support.h"
+#include "support/gain_expect.h"
 #include "support/log_capture.h"
 
 namespace {
 
 using awb_test::Gain;
 using awb_test::InputBuilder;
-
-void ExpectGain(const AWB_GAIN_T& g, i32 r, i32 gg, i32 b) {
-    EXPECT_EQ(g.i4R, r);
-    EXPECT_EQ(g.i4G, gg);
-    EXPECT_EQ(g.i4B, b);
-}
 
 class AwbBlending : public ::testing::Test {
 protected:

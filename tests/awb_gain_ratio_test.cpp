@@ -8,18 +8,13 @@
 #include "awb_core/gain_ratio.h"
 #include "awb_core/state.h"
 #include "support/awb_fixtures.h"
+#include "support/gain_expect.h"
 #include "support/log_capture.h"
 
 namespace {
 
 using vyr3a_test::AwbFrame;
 using vyr3a_test::LogCapture;
-
-void ExpectGain(const AWB_GAIN_T& g, i32 r, i32 gg, i32 b, const std::string& what = "") {
-    EXPECT_EQ(g.i4R, r) << what;
-    EXPECT_EQ(g.i4G, gg) << what;
-    EXPECT_EQ(g.i4B, b) << what;
-}
 
 class AwbGainRatio : public ::testing::Test {
 protected:

@@ -8,18 +8,13 @@
 #include "awb_core/preference.h"
 #include "awb_core/white_point.h"
 #include "awb_sync_support.h"
+#include "support/gain_expect.h"
 #include "support/log_capture.h"
 
 namespace {
 
 using awb_test::Gain;
 using awb_test::InputBuilder;
-
-void ExpectGain(const AWB_GAIN_T& g, i32 r, i32 gg, i32 b) {
-    EXPECT_EQ(g.i4R, r);
-    EXPECT_EQ(g.i4G, gg);
-    EXPECT_EQ(g.i4B, b);
-}
 
 // Both 4 x 4 grids in light mode 2: main averages (1024, 2048, 512), main2 (819, 2048, 409).
 class AwbSignednessBlending : public ::testing::Test {

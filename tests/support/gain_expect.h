@@ -1,0 +1,14 @@
+// Shared assertion for the AWB tests: a gain triple equals (r, g, b).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "records/awb_records.h"
+
+inline void ExpectGain(const AWB_GAIN_T& g, i32 r, i32 gg, i32 b, const std::string& what = "") {
+    EXPECT_EQ(g.i4R, r) << what;
+    EXPECT_EQ(g.i4G, gg) << what;
+    EXPECT_EQ(g.i4B, b) << what;
+}
