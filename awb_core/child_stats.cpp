@@ -46,7 +46,7 @@ int gCsFastKernel = 0;
 // Smallest level v (0 .. 65535) with scaled(v, p) >= t, or 65536 when there is none. With
 // 0 <= p < 2^20 the product of the 8-bit level (at most 4096) and p cannot wrap, so scaled is
 // non-decreasing in v and a threshold on it is a threshold on the raw level.
-u32 first_level_at(u32 t, i32 p) {
+[[maybe_unused]] u32 first_level_at(u32 t, i32 p) {
     u32 lo = 0, hi = 65536;
     while (lo < hi) {
         const u32 mid = (lo + hi) / 2;

@@ -129,7 +129,7 @@ struct WhiteTest {
     u32 limR, limB, limG;
 };
 
-WhiteTest white_test(const Scan& sc) {
+[[maybe_unused]] WhiteTest white_test(const Scan& sc) {
     WhiteTest w{};
     const u32 ylo = gWPTuningParam.WP_Y_th[0], yhi = gWPTuningParam.WP_Y_th[1];
     const u32* gr = sc.gr.lo_hi;
