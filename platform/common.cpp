@@ -41,16 +41,11 @@ int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap) {
     const char* f = fmt;
     while (ok && *f != '\0') {
         if (*f != '%') {
-            // A run of plain text at once: it fits whole, or the line goes to vsnprintf as it
-            // would have on its first character that did not fit.
-            const std::size_t run = std::strcspn(f, "%");
-            if (run > static_cast<std::size_t>(last - out)) {
+            if (out == last) {
                 ok = false;
                 break;
             }
-            std::memcpy(out, f, run);
-            out += run;
-            f += run;
+            *out++ = *f++;
             continue;
         }
         ++f;
