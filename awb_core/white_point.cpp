@@ -174,8 +174,9 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
     const __m256i yLo1 = _mm256_set1_epi32(ex::s32(wt.yLo1)), ySpan = _mm256_set1_epi32(ex::s32(wt.ySpan));
     const __m256i lR = _mm256_set1_epi32(ex::s32(wt.lR)), hR = _mm256_set1_epi32(ex::s32(wt.hR));
     const __m256i lB = _mm256_set1_epi32(ex::s32(wt.lB)), hB = _mm256_set1_epi32(ex::s32(wt.hB));
-    const __m256i limR = _mm256_set1_epi32(ex::s32(wt.limR)), limB = _mm256_set1_epi32(ex::s32(wt.limB));
-    const __m256i limG = _mm256_set1_epi32(ex::s32(wt.limG)), scale = _mm256_set1_epi32(sc.scale);
+    u32 limAll = wt.limR < wt.limB ? wt.limR : wt.limB;
+    if (wt.limG < limAll) limAll = wt.limG;
+    const __m256i lim = _mm256_set1_epi32(ex::s32(limAll)), scale = _mm256_set1_epi32(sc.scale);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i vx0 = _mm256_set1_epi32(ex::s32(x0)), vx1 = _mm256_set1_epi32(ex::s32(x1));
     __m256i acc[kAreaNum][4];
@@ -189,7 +190,7 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
         const u32 rowArea = 3u * (y / kAreaH);
         for (u32 seg = 0; seg * kAreaW < vecCols; ++seg) {
             const u32 xs = seg * kAreaW, xe = xs + kAreaW < vecCols ? xs + kAreaW : vecCols;
-            __m256i cnt = _mm256_setzero_si256(), sr = cnt, sg = cnt, sb = cnt, mR = cnt, mG = cnt, mB = cnt;
+            __m256i cnt = _mm256_setzero_si256(), sr = cnt, sg = cnt, sb = cnt, top = cnt;
             for (u32 x = xs; x < xe; x += 8) {
                 const uint16_t* p = src + static_cast<size_t>(x) * 4;
                 const __m256i a = _mm256_permutevar8x32_epi32(
@@ -220,20 +221,16 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
                 const __m256i wb = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_mullo_epi32(B, lB), pr),
                                                        _mm256_cmpgt_epi32(_mm256_mullo_epi32(B, hB), pr));
                 const __m256i white = _mm256_and_si256(cand, _mm256_and_si256(wr, wb));
-                mR = _mm256_max_epu32(mR, _mm256_and_si256(cand, R));
-                mG = _mm256_max_epu32(mG, _mm256_and_si256(cand, G));
-                mB = _mm256_max_epu32(mB, _mm256_and_si256(cand, B));
+                top = _mm256_max_epu32(top, _mm256_and_si256(cand, _mm256_max_epu32(_mm256_max_epu32(R, B), G)));
                 cnt = _mm256_sub_epi32(cnt, white);
                 sr = _mm256_add_epi32(sr, _mm256_and_si256(white, R));
                 sg = _mm256_add_epi32(sg, _mm256_and_si256(white, G));
                 sb = _mm256_add_epi32(sb, _mm256_and_si256(white, B));
             }
             if (!rowIn) continue;
-            // A candidate beyond the 32-bit limits: this segment again, block by block.
-            const __m256i over = _mm256_or_si256(
-                _mm256_or_si256(_mm256_xor_si256(_mm256_max_epu32(mR, limR), limR),
-                                _mm256_xor_si256(_mm256_max_epu32(mB, limB), limB)),
-                _mm256_xor_si256(_mm256_max_epu32(mG, limG), limG));
+            // A candidate level beyond the smallest of the three limits: this segment again,
+            // block by block.
+            const __m256i over = _mm256_xor_si256(_mm256_max_epu32(top, lim), lim);
             if (!_mm256_testz_si256(over, over)) {
                 plain_scan_row(planes, y, xs > x0 ? xs : x0, xe < x1 ? xe : x1, sc);
                 continue;
