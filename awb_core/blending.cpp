@@ -5,6 +5,12 @@
 #include "awb_core/blending.h"
 
 #include <cstring>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VYR3A_BL_AVX2 1
+#include <immintrin.h>
+#else
+#define VYR3A_BL_AVX2 0
+#endif
 
 #include "awb_core/state.h"
 #include "exact/exact.h"
@@ -27,14 +33,87 @@ u32 lightModeMask(const SYNC_AWB_CAM_INFO_STRUCT& cam) {
     return mask;
 }
 
+// 0: the processor's best kernel, 1: no AVX2 kernel (tests pin one).
+int gBlFastKernel = 0;
+
+[[maybe_unused]] bool use_avx2() {
+#if VYR3A_BL_AVX2
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return gBlFastKernel == 0 && has;
+#else
+    return false;
+#endif
+}
+
+struct BlockSums {
+    u32 r = 0, g = 0, b = 0, n = 0;
+};
+
+#if VYR3A_BL_AVX2
+// Four parent blocks of a row at a time, columns x < end (end a multiple of 4). The averages
+// 4 * v / n are divided in double precision: |4 * v| <= 2^31, so a quotient that is not whole
+// lies at least 2^-31 (relative) from every integer and the correctly rounded double keeps its
+// integer part; a whole one is exact, and INT_MIN / -1 converts to INT_MIN as ex::div gives it.
+// Blocks with n = 0, a light mode outside 0..7 or not in the mask, or green below the threshold
+// are masked out; the sums wrap as the plain ones do.
+__attribute__((target("avx2"))) void accumulate_row_avx2(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32 y, u32 end,
+                                                         u32 mask, i32 th, BlockSums& s) {
+    const __m128i vmask = _mm_set1_epi32(ex::s32(mask)), one = _mm_set1_epi32(1), seven = _mm_set1_epi32(7);
+    const __m128i vth = _mm_set1_epi32(th), zero = _mm_setzero_si128();
+    __m128i ar = zero, ag = zero, ab = zero, an = zero;
+    for (u32 x = 0; x < end; x += 4) {
+        const __m128i mode = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cam.i4ParentBlkLightMode[y][x]));
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cam.i4ParentBlkCount[y][x]));
+        const __m128i G = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cam.i4ParentBlkG[y][x])), 2);
+        const __m128i R = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cam.i4ParentBlkR[y][x])), 2);
+        const __m128i B = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cam.i4ParentBlkB[y][x])), 2);
+        const __m256d dn = _mm256_cvtepi32_pd(n);
+        const __m128i g = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(G), dn));
+        const __m128i r = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(R), dn));
+        const __m128i b = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(B), dn));
+        // mode <= 7 unsigned, its bit in the mask, n != 0, g >= th.
+        const __m128i inRange = _mm_cmpeq_epi32(_mm_min_epu32(mode, seven), mode);
+        const __m128i bit = _mm_and_si128(_mm_srlv_epi32(vmask, _mm_and_si128(mode, seven)), one);
+        __m128i take = _mm_and_si128(inRange, _mm_cmpeq_epi32(bit, one));
+        take = _mm_andnot_si128(_mm_cmpeq_epi32(n, zero), take);
+        take = _mm_andnot_si128(_mm_cmpgt_epi32(vth, g), take);
+        ar = _mm_add_epi32(ar, _mm_and_si128(take, r));
+        ag = _mm_add_epi32(ag, _mm_and_si128(take, g));
+        ab = _mm_add_epi32(ab, _mm_and_si128(take, b));
+        an = _mm_sub_epi32(an, take);
+    }
+    alignas(16) u32 l[4][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(l[0]), ar);
+    _mm_store_si128(reinterpret_cast<__m128i*>(l[1]), ag);
+    _mm_store_si128(reinterpret_cast<__m128i*>(l[2]), ab);
+    _mm_store_si128(reinterpret_cast<__m128i*>(l[3]), an);
+    s.r += l[0][0] + l[0][1] + l[0][2] + l[0][3];
+    s.g += l[1][0] + l[1][1] + l[1][2] + l[1][3];
+    s.b += l[2][0] + l[2][1] + l[2][2] + l[2][3];
+    s.n += l[3][0] + l[3][1] + l[3][2] + l[3][3];
+}
+#endif
+
 // Sums the taken parent blocks of camera c into gBlendInfo and turns the sums into averages
 // with the first pre-gain divided out.
 void accumulate(const SYNC_AWB_CAM_INFO_STRUCT& cam, int c) {
     const u32 mask = gBlendInfo.u4LightModeMask[c];
     const u32 rows = cam.u4ParentBlkNumY < kParentMax ? cam.u4ParentBlkNumY : kParentMax;
     const u32 cols = cam.u4ParentBlkNumX < kParentMax ? cam.u4ParentBlkNumX : kParentMax;
+    u32 start = 0;  // columns of every row the AVX2 kernel took
+#if VYR3A_BL_AVX2
+    if (use_avx2()) {
+        start = cols & ~3u;
+        BlockSums s;
+        for (u32 y = 0; y < rows && start > 0; ++y) accumulate_row_avx2(cam, y, start, mask, BlendingTh[1], s);
+        gBlendInfo.u4R[c] += s.r;
+        gBlendInfo.u4G[c] += s.g;
+        gBlendInfo.u4B[c] += s.b;
+        gBlendInfo.u4Count[c] += s.n;
+    }
+#endif
     for (u32 y = 0; y < rows; ++y) {
-        for (u32 x = 0; x < cols; ++x) {
+        for (u32 x = start; x < cols; ++x) {
             const i32 mode = cam.i4ParentBlkLightMode[y][x];
             if (mode < 0 || mode > 7 || ((mask >> mode) & 1u) == 0) continue;
             const i32 n = cam.i4ParentBlkCount[y][x];
@@ -76,6 +155,8 @@ u32 blockLimit(const SYNC_AWB_CAM_INFO_STRUCT& cam) {
 }
 
 }  // namespace
+
+void AwbBlendingForceKernel(int kernel) { gBlFastKernel = kernel; }
 
 void SyncAwbBlending(SYNC_AWB_INPUT_INFO_STRUCT* pInput, AWB_SYNC_RESULT& rResult) {
     const SYNC_AWB_CAM_INFO_STRUCT& main = pInput->rMainCam;

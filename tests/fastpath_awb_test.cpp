@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "awb_core/blending.h"
 #include "awb_core/child_stats.h"
 #include "awb_core/state.h"
 #include "awb_core/white_point.h"
@@ -395,6 +396,60 @@ TEST_P(FastpathAwbKernels, WhiteKernelLimitsAndChildThresholdEdges) {
         SyncAwbAdvPPChildStats(&f.map, &f.in());
         ASSERT_EQ(std::memcmp(&gAdvPPInfo, stats.info, sizeof stats.info), 0) << k;
     }
+}
+
+
+TEST(FastpathAwb, BlendingSumsMatchThePlainLoopsOnRandomParentBlocks) {
+    // The AVX2 parent-block sums against the plain loops: counts of 0 and negative counts,
+    // INT_MIN / -1, levels whose 4 x wraps, light modes outside 0..7, grids of every width.
+    awb_test::ResetAwbState();
+    std::mt19937 rng(31);
+    std::unique_ptr<SYNC_AWB_INPUT_INFO_STRUCT> in(new SYNC_AWB_INPUT_INFO_STRUCT);
+    const i32 counts[] = {0, 1, -1, 25, 24, 7, INT32_MIN, INT32_MAX};
+    const i32 levels[] = {0, 1, -1, INT32_MIN, INT32_MAX, 1 << 29, (1 << 29) - 1, -(1 << 29)};
+    for (int k = 0; k < 400; ++k) {
+        std::memset(in.get(), 0, sizeof *in);
+        for (int c = 0; c < 2; ++c) {
+            SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? in->rMainCam : in->rMain2Cam;
+            cam.u4ParentBlkNumX = 1 + rng() % 27;
+            cam.u4ParentBlkNumY = 1 + rng() % 27;
+            for (int i = 0; i < 8; ++i) cam.i4LightModeP0[i] = static_cast<i32>(rng() % 30);
+            cam.rPregain1 = AWB_GAIN_T{static_cast<i32>(rng() % 1000), 512, static_cast<i32>(1 + rng() % 1000)};
+            cam.rAwbGain = AWB_GAIN_T{static_cast<i32>(400 + rng() % 600), 512, static_cast<i32>(400 + rng() % 600)};
+            const bool wild = rng() % 3 == 0;
+            for (int y = 0; y < 25; ++y)
+                for (int x = 0; x < 25; ++x) {
+                    cam.i4ParentBlkLightMode[y][x] = wild && rng() % 4 == 0 ? static_cast<i32>(rng()) - 4 : static_cast<i32>(rng() % 9);
+                    cam.i4ParentBlkCount[y][x] = wild ? counts[rng() % 8] : static_cast<i32>(rng() % 26);
+                    i32* v[3] = {&cam.i4ParentBlkR[y][x], &cam.i4ParentBlkG[y][x], &cam.i4ParentBlkB[y][x]};
+                    for (i32* p : v) *p = wild ? (rng() % 2 ? levels[rng() % 8] : static_cast<i32>(rng())) : static_cast<i32>(rng() % 6400);
+                }
+        }
+        BlendingTh[0] = static_cast<i32>(rng() % 20);
+        BlendingTh[1] = rng() % 5 == 0 ? INT32_MIN : static_cast<i32>(rng() % 200);
+        BlendingTh[2] = static_cast<i32>(rng() % 60);
+        BlendingTh[3] = static_cast<i32>(rng() % 300);
+        bDbgSyncAwb = static_cast<u32>(k % 3 == 0);
+        gSyncResult[0].rAwbGain = AWB_GAIN_T{600, 512, 700};
+
+        SYNC_AWB_BLEND_INFO_STRUCT info[2];
+        AWB_SYNC_RESULT res[2];
+        std::vector<std::string> logs[2];
+        for (int kernel = 0; kernel < 2; ++kernel) {
+            AwbBlendingForceKernel(kernel == 0 ? 1 : 0);
+            vyr3a_test::LogCapture cap;
+            std::memset(&res[kernel], 0, sizeof res[kernel]);
+            SyncAwbBlending(in.get(), res[kernel]);
+            info[kernel] = gBlendInfo;
+            logs[kernel] = cap.messages();
+        }
+        AwbBlendingForceKernel(0);
+        ASSERT_EQ(std::memcmp(&info[0], &info[1], sizeof info[0]), 0) << k;
+        ASSERT_EQ(std::memcmp(&res[0], &res[1], sizeof res[0]), 0) << k;
+        ASSERT_EQ(logs[0].size(), logs[1].size()) << k;
+        for (size_t i = 0; i < logs[0].size(); ++i) ASSERT_EQ(logs[0][i], logs[1][i]) << k;
+    }
+    bDbgSyncAwb = 0;
 }
 
 }  // namespace
