@@ -57,9 +57,19 @@ int gCsFastKernel = 0;
 }
 
 #if VYR3A_CS_AVX2
+// One group of four blocks: their levels >> 2 (and 1 in the x lane) as 16-bit lanes when the
+// block is valid, else 0. t - span saturates to 0 exactly when t <= span, so a block passes
+// when its 64 bits come out 0.
+__attribute__((target("avx2"))) inline __m256i group(const uint16_t* q, __m256i lo, __m256i span) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    const __m256i ok = _mm256_cmpeq_epi64(_mm256_subs_epu16(_mm256_sub_epi16(v, lo), span), _mm256_setzero_si256());
+    return _mm256_and_si256(ok, _mm256_blend_epi16(_mm256_srli_epi16(v, 2), _mm256_set1_epi16(1), 0x88));
+}
+
 // Four blocks at a time on the raw levels: green within [gLo, gHi], red and blue at most their
 // bounds (the x lane always passes), all as 16-bit unsigned ranges (v - lo <= hi - lo). The
-// x lane of a valid block adds 1 to the count. Returns the first column not walked.
+// x lane of a valid block adds 1 to the count; four groups add up in 16 bits first (4 x 16383
+// and 4 x 1 both fit). `stop` returns the first column not walked.
 __attribute__((target("avx2"))) void walk_avx2(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1,
                                                u32 gLo, u32 gHi, u32 rHi, u32 bHi, u32& sr, u32& sg, u32& sb, u32& n,
                                                u32& stop) {
@@ -67,22 +77,24 @@ __attribute__((target("avx2"))) void walk_avx2(const uint16_t* buf, u32 cols, u3
                                          static_cast<short>(gLo), 0, 0, 0, static_cast<short>(gLo), 0, 0);
     const short wr = static_cast<short>(rHi), wg = static_cast<short>(gHi - gLo), wb = static_cast<short>(bHi);
     const __m256i span = _mm256_setr_epi16(wr, wg, wb, -1, wr, wg, wb, -1, wr, wg, wb, -1, wr, wg, wb, -1);
-    const __m256i ones = _mm256_set1_epi16(1);
-    const __m256i all = _mm256_set1_epi32(-1);
     const __m256i zero = _mm256_setzero_si256();
     __m256i a0 = zero, a1 = zero;
     stop = x0;
     if (x1 >= x0 + 4) stop = x0 + ((x1 - x0) & ~3u);
     for (u32 y = y0; y < y1; ++y) {
         const uint16_t* p = buf + (static_cast<size_t>(ex::umul(y, cols)) + x0) * 4;
-        for (u32 x = x0; x < stop; x += 4, p += 16) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-            const __m256i t = _mm256_sub_epi16(v, lo);
-            const __m256i inRange = _mm256_cmpeq_epi16(_mm256_min_epu16(t, span), t);
-            const __m256i ok = _mm256_cmpeq_epi64(inRange, all);
-            const __m256i take = _mm256_and_si256(ok, _mm256_blend_epi16(_mm256_srli_epi16(v, 2), ones, 0x88));
-            a0 = _mm256_add_epi32(a0, _mm256_unpacklo_epi16(take, zero));
-            a1 = _mm256_add_epi32(a1, _mm256_unpackhi_epi16(take, zero));
+        u32 x = x0;
+        // Four groups add up in 16 bits first: 4 x 16383 and 4 x 1 both fit.
+        for (; x + 16 <= stop; x += 16, p += 64) {
+            const __m256i t = _mm256_add_epi16(_mm256_add_epi16(group(p, lo, span), group(p + 16, lo, span)),
+                                               _mm256_add_epi16(group(p + 32, lo, span), group(p + 48, lo, span)));
+            a0 = _mm256_add_epi32(a0, _mm256_unpacklo_epi16(t, zero));
+            a1 = _mm256_add_epi32(a1, _mm256_unpackhi_epi16(t, zero));
+        }
+        for (; x < stop; x += 4, p += 16) {
+            const __m256i t = group(p, lo, span);
+            a0 = _mm256_add_epi32(a0, _mm256_unpacklo_epi16(t, zero));
+            a1 = _mm256_add_epi32(a1, _mm256_unpackhi_epi16(t, zero));
         }
     }
     alignas(32) u32 l[8];
