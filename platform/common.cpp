@@ -12,12 +12,26 @@ namespace platform {
 namespace {
 
 // Digits of v in base 10 or 16, written backwards from `end`; returns the first digit.
+// Two digits per step from a table of 00..99: the same digits with half the divisions.
+const char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 char* digits10(unsigned v, char* end) {
     char* p = end;
-    do {
-        *--p = static_cast<char>('0' + v % 10u);
-        v /= 10u;
-    } while (v != 0);
+    while (v >= 100u) {
+        const unsigned k = (v % 100u) * 2u;
+        v /= 100u;
+        *--p = kPairs[k + 1];
+        *--p = kPairs[k];
+    }
+    if (v >= 10u) {
+        *--p = kPairs[v * 2u + 1];
+        *--p = kPairs[v * 2u];
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
     return p;
 }
 char* digits16(unsigned v, char* end) {
@@ -115,8 +129,12 @@ int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap) {
             if (negative) *out++ = '-';
             for (std::size_t k = 0; k < pad; ++k) *out++ = '0';
         }
-        std::memcpy(out, text, len);
-        out += len;
+        if (*(f - 1) == 's') {
+            std::memcpy(out, text, len);
+            out += len;
+        } else {
+            for (std::size_t k = 0; k < len; ++k) *out++ = text[k];  // at most 10 digits
+        }
     }
     va_end(work);
     if (!ok) return std::vsnprintf(buf, cap, fmt, ap);
