@@ -69,30 +69,39 @@ __attribute__((target("avx2"))) inline __m256i group(const uint16_t* q, __m256i 
 // Four blocks at a time on the raw levels: green within [gLo, gHi], red and blue at most their
 // bounds (the x lane always passes), all as 16-bit unsigned ranges (v - lo <= hi - lo). The
 // x lane of a valid block adds 1 to the count; four groups add up in 16 bits first (4 x 16383
-// and 4 x 1 both fit). `stop` returns the first column not walked.
+// and 4 x 1 both fit). The last one to three columns of each row go as one group read with a
+// masked load (blocks past the window are neither read nor counted).
 __attribute__((target("avx2"))) void walk_avx2(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1,
-                                               u32 gLo, u32 gHi, u32 rHi, u32 bHi, u32& sr, u32& sg, u32& sb, u32& n,
-                                               u32& stop) {
+                                               u32 gLo, u32 gHi, u32 rHi, u32 bHi, u32& sr, u32& sg, u32& sb, u32& n) {
     const __m256i lo = _mm256_setr_epi16(0, static_cast<short>(gLo), 0, 0, 0, static_cast<short>(gLo), 0, 0, 0,
                                          static_cast<short>(gLo), 0, 0, 0, static_cast<short>(gLo), 0, 0);
     const short wr = static_cast<short>(rHi), wg = static_cast<short>(gHi - gLo), wb = static_cast<short>(bHi);
     const __m256i span = _mm256_setr_epi16(wr, wg, wb, -1, wr, wg, wb, -1, wr, wg, wb, -1, wr, wg, wb, -1);
     const __m256i zero = _mm256_setzero_si256();
     __m256i a0 = zero, a1 = zero;
-    stop = x0;
-    if (x1 >= x0 + 4) stop = x0 + ((x1 - x0) & ~3u);
+    const u32 full = x0 + ((x1 - x0) & ~3u);
+    const u32 tail = x1 - full;  // 0 .. 3 blocks
+    const __m256i keep = _mm256_cmpgt_epi64(_mm256_set1_epi64x(tail), _mm256_setr_epi64x(0, 1, 2, 3));
     for (u32 y = y0; y < y1; ++y) {
         const uint16_t* p = buf + (static_cast<size_t>(ex::umul(y, cols)) + x0) * 4;
         u32 x = x0;
         // Four groups add up in 16 bits first: 4 x 16383 and 4 x 1 both fit.
-        for (; x + 16 <= stop; x += 16, p += 64) {
+        for (; x + 16 <= full; x += 16, p += 64) {
             const __m256i t = _mm256_add_epi16(_mm256_add_epi16(group(p, lo, span), group(p + 16, lo, span)),
                                                _mm256_add_epi16(group(p + 32, lo, span), group(p + 48, lo, span)));
             a0 = _mm256_add_epi32(a0, _mm256_unpacklo_epi16(t, zero));
             a1 = _mm256_add_epi32(a1, _mm256_unpackhi_epi16(t, zero));
         }
-        for (; x < stop; x += 4, p += 16) {
+        for (; x < full; x += 4, p += 16) {
             const __m256i t = group(p, lo, span);
+            a0 = _mm256_add_epi32(a0, _mm256_unpacklo_epi16(t, zero));
+            a1 = _mm256_add_epi32(a1, _mm256_unpackhi_epi16(t, zero));
+        }
+        if (tail != 0) {
+            const __m256i v = _mm256_maskload_epi64(reinterpret_cast<const long long*>(p), keep);
+            const __m256i ok =
+                _mm256_and_si256(keep, _mm256_cmpeq_epi64(_mm256_subs_epu16(_mm256_sub_epi16(v, lo), span), zero));
+            const __m256i t = _mm256_and_si256(ok, _mm256_blend_epi16(_mm256_srli_epi16(v, 2), _mm256_set1_epi16(1), 0x88));
             a0 = _mm256_add_epi32(a0, _mm256_unpacklo_epi16(t, zero));
             a1 = _mm256_add_epi32(a1, _mm256_unpackhi_epi16(t, zero));
         }
@@ -115,11 +124,10 @@ void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const A
     u32 sr = 0, sg = 0, sb = 0, n = 0;
 #if VYR3A_CS_AVX2
     // The whole window on the AVX2 kernel when the pre-gains keep scaled() monotonic and no
-    // row start wraps; the columns it leaves (fewer than four per row) are walked below.
+    // row start wraps.
     const bool avx2 = use_avx2() && pR >= 0 && pR < (1 << 20) && pG >= 0 && pG < (1 << 20) && pB >= 0 &&
                       pB < (1 << 20) && x1 > x0 && y1 > y0 &&
                       static_cast<uint64_t>(y1 - 1) * cols + x1 <= 0xffffffffull;
-    u32 tailFrom = x0;
     if (avx2) {
         const u32 gLo = first_level_at(lowTh, pG), gEnd = first_level_at(hi, pG);
         const u32 rEnd = first_level_at(hi, pR), bEnd = first_level_at(hi, pB);
@@ -128,7 +136,12 @@ void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const A
             s = Sums{};
             return;
         }
-        walk_avx2(buf, cols, x0, x1, y0, y1, gLo, gEnd - 1, rEnd - 1, bEnd - 1, sr, sg, sb, n, tailFrom);
+        walk_avx2(buf, cols, x0, x1, y0, y1, gLo, gEnd - 1, rEnd - 1, bEnd - 1, sr, sg, sb, n);
+        s.r = sr;
+        s.g = sg;
+        s.b = sb;
+        s.n = n;
+        return;
     }
 #endif
 #if defined(__SSE2__)
@@ -145,9 +158,6 @@ void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const A
     for (u32 y = y0; y < y1; ++y) {
         const u32 rowStart = ex::umul(y, cols);
         u32 x = x0;
-#if VYR3A_CS_AVX2
-        if (avx2) x = tailFrom;
-#endif
 #if defined(__SSE2__)
         if (fast && x1 > x0 && static_cast<uint64_t>(rowStart) + x1 <= 0xffffffffull) {
             const uint16_t* p = buf + (static_cast<size_t>(rowStart) + x0) * 4;

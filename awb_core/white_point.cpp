@@ -155,21 +155,79 @@ __attribute__((target("avx2"))) inline u32 hsum(__m256i v) {
     return ex::u32(_mm_cvtsi128_si32(_mm_add_epi32(t, _mm_shuffle_epi32(t, 0xb1))));
 }
 
+// Eight blocks of a row as four 32-bit lanes each, in block order: the 128-bit halves are
+// loaded as blocks 0-1 / 4-5 and 2-3 / 6-7, so the even and odd 32-bit lanes of the two
+// (r | g << 16 and b | x << 16) come out in order from one shuffle each. The plane values
+// are the low 32 bits of the 16 x 32-bit products, as ex::mul gives them; a green pre-gain of
+// 512 (the usual one) is a shift by 9, the same low 32 bits.
+struct Eight {
+    __m256i R, G, B;
+};
+
+template <bool kGreen512>
+__attribute__((target("avx2"), always_inline)) inline Eight fill8(const uint16_t* p, u32* planes, u32 at,
+                                                                  __m256i vpR, __m256i vpG, __m256i vpB) {
+    const __m256i a = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), 1);
+    const __m256i b = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 1);
+    const __m256i rg = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
+    const __m256i bx = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xdd));
+    const __m256i low = _mm256_set1_epi32(0xffff);
+    Eight e;
+    e.R = _mm256_mullo_epi32(_mm256_and_si256(rg, low), vpR);
+    e.G = kGreen512 ? _mm256_slli_epi32(_mm256_srli_epi32(rg, 16), 9) : _mm256_mullo_epi32(_mm256_srli_epi32(rg, 16), vpG);
+    e.B = _mm256_mullo_epi32(_mm256_and_si256(bx, low), vpB);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + at), e.R);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + kPlaneSize + at), e.G);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + 2 * kPlaneSize + at), e.B);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + 3 * kPlaneSize + at), _mm256_srli_epi32(bx, 16));
+    return e;
+}
+
+// Per-segment sums of the white test: counts, R, G, B and the largest level seen.
+struct SegAcc {
+    __m256i cnt, sr, sg, sb, top;
+};
+
+// The white test of eight blocks whose candidates (ylo < G < yhi, and inside the window) are
+// `cand`. The largest level is taken over all eight blocks, candidates or not: it only decides
+// whether the segment is scanned again block by block, which gives the same result anyway.
+// A scale of 512 is a shift by 9 (the same low 32 bits as the product).
+template <bool kScale512>
+__attribute__((target("avx2"), always_inline)) inline void white8(const Eight& e, __m256i cand, __m256i scale,
+                                                                  __m256i lR, __m256i hR, __m256i lB, __m256i hB,
+                                                                  SegAcc& s) {
+    const __m256i pr = kScale512 ? _mm256_slli_epi32(e.G, 9) : _mm256_mullo_epi32(e.G, scale);
+    const __m256i wr = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_mullo_epi32(e.R, lR), pr),
+                                           _mm256_cmpgt_epi32(_mm256_mullo_epi32(e.R, hR), pr));
+    const __m256i wb = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_mullo_epi32(e.B, lB), pr),
+                                           _mm256_cmpgt_epi32(_mm256_mullo_epi32(e.B, hB), pr));
+    const __m256i white = _mm256_and_si256(cand, _mm256_and_si256(wr, wb));
+    s.top = _mm256_max_epu32(s.top, _mm256_max_epu32(_mm256_max_epu32(e.R, e.B), e.G));
+    s.cnt = _mm256_sub_epi32(s.cnt, white);
+    s.sr = _mm256_add_epi32(s.sr, _mm256_and_si256(white, e.R));
+    s.sg = _mm256_add_epi32(s.sg, _mm256_and_si256(white, e.G));
+    s.sb = _mm256_add_epi32(s.sb, _mm256_and_si256(white, e.B));
+}
+
+// ylo < G < yhi as G - (ylo + 1) <= ySpan, unsigned.
+__attribute__((target("avx2"), always_inline)) inline __m256i level_in(__m256i G, __m256i yLo1, __m256i ySpan) {
+    const __m256i d = _mm256_sub_epi32(G, yLo1);
+    return _mm256_cmpeq_epi32(_mm256_min_epu32(d, ySpan), d);
+}
+
 // Fills and scans the first `vecCols` (a multiple of 8) columns of every kept row, eight
-// blocks at a time; the caller does the rest of each row. The plane values are the low 32 bits
-// of the 16 x 32-bit products, as ex::mul gives them. 8 | 40, so a group never straddles an
-// area. Main's gain is applied to each area's sums once at the end: the sum of gain * v
-// wrapped to 32 bits is gain * (the wrapped sum of v), wrapped.
+// blocks at a time; the caller does the rest of each row. 8 | 40, so a group never straddles
+// an area. Main's gain is applied to each area's sums once at the end: the sum of gain * v
+// wrapped to 32 bits is gain * (the wrapped sum of v), wrapped. Segments outside the window
+// are only filled; those wholly inside it are tested without column masks.
+template <bool kScale512, bool kGreen512>
 __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 cols, u32 rows, u32 vecCols,
                                                     u32* planes, u32 x0, u32 x1, u32 y0, u32 y1, const Scan& sc,
                                                     const AWB_GAIN_T& pre, const WhiteTest& wt) {
-    u32* const P0 = planes;
-    u32* const P1 = planes + kPlaneSize;
-    u32* const P2 = planes + 2 * kPlaneSize;
-    u32* const P3 = planes + 3 * kPlaneSize;
-    const __m256i deint = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
-                                           10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const __m256i vpR = _mm256_set1_epi32(pre.i4R), vpG = _mm256_set1_epi32(pre.i4G), vpB = _mm256_set1_epi32(pre.i4B);
     const __m256i yLo1 = _mm256_set1_epi32(ex::s32(wt.yLo1)), ySpan = _mm256_set1_epi32(ex::s32(wt.ySpan));
     const __m256i lR = _mm256_set1_epi32(ex::s32(wt.lR)), hR = _mm256_set1_epi32(ex::s32(wt.hR));
@@ -190,56 +248,42 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
         const u32 rowArea = 3u * (y / kAreaH);
         for (u32 seg = 0; seg * kAreaW < vecCols; ++seg) {
             const u32 xs = seg * kAreaW, xe = xs + kAreaW < vecCols ? xs + kAreaW : vecCols;
-            __m256i cnt = _mm256_setzero_si256(), sr = cnt, sg = cnt, sb = cnt, top = cnt;
-            for (u32 x = xs; x < xe; x += 8) {
-                const uint16_t* p = src + static_cast<size_t>(x) * 4;
-                const __m256i a = _mm256_permutevar8x32_epi32(
-                    _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), deint), order);
-                const __m256i b = _mm256_permutevar8x32_epi32(
-                    _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), deint), order);
-                const __m256i rb = _mm256_unpacklo_epi64(a, b), gx = _mm256_unpackhi_epi64(a, b);
-                const __m256i R = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(rb)), vpR);
-                const __m256i G = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(gx)), vpG);
-                const __m256i B = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(rb, 1)), vpB);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(P0 + e0 + x), R);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(P1 + e0 + x), G);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(P2 + e0 + x), B);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(P3 + e0 + x),
-                                    _mm256_cvtepu16_epi32(_mm256_extracti128_si256(gx, 1)));
-                if (!rowIn || x + 8 <= x0 || x >= x1) continue;
-
-                __m256i cand = _mm256_sub_epi32(G, yLo1);
-                cand = _mm256_cmpeq_epi32(_mm256_min_epu32(cand, ySpan), cand);
-                if (x < x0 || x + 8 > x1) {
-                    const __m256i col = _mm256_add_epi32(lane, _mm256_set1_epi32(ex::s32(x)));
-                    cand = _mm256_and_si256(cand, _mm256_andnot_si256(_mm256_cmpgt_epi32(vx0, col),
-                                                                      _mm256_cmpgt_epi32(vx1, col)));
-                }
-                const __m256i pr = _mm256_mullo_epi32(G, scale);
-                const __m256i wr = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_mullo_epi32(R, lR), pr),
-                                                       _mm256_cmpgt_epi32(_mm256_mullo_epi32(R, hR), pr));
-                const __m256i wb = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_mullo_epi32(B, lB), pr),
-                                                       _mm256_cmpgt_epi32(_mm256_mullo_epi32(B, hB), pr));
-                const __m256i white = _mm256_and_si256(cand, _mm256_and_si256(wr, wb));
-                top = _mm256_max_epu32(top, _mm256_and_si256(cand, _mm256_max_epu32(_mm256_max_epu32(R, B), G)));
-                cnt = _mm256_sub_epi32(cnt, white);
-                sr = _mm256_add_epi32(sr, _mm256_and_si256(white, R));
-                sg = _mm256_add_epi32(sg, _mm256_and_si256(white, G));
-                sb = _mm256_add_epi32(sb, _mm256_and_si256(white, B));
+            if (!rowIn || xe <= x0 || xs >= x1) {
+                for (u32 x = xs; x < xe; x += 8) fill8<kGreen512>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR, vpG, vpB);
+                continue;
             }
-            if (!rowIn) continue;
-            // A candidate level beyond the smallest of the three limits: this segment again,
-            // block by block.
-            const __m256i over = _mm256_xor_si256(_mm256_max_epu32(top, lim), lim);
+            SegAcc s{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+                     _mm256_setzero_si256()};
+            if (xs >= x0 && xe <= x1) {
+                for (u32 x = xs; x < xe; x += 8) {
+                    const Eight e = fill8<kGreen512>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR, vpG, vpB);
+                    white8<kScale512>(e, level_in(e.G, yLo1, ySpan), scale, lR, hR, lB, hB, s);
+                }
+            } else {
+                for (u32 x = xs; x < xe; x += 8) {
+                    const Eight e = fill8<kGreen512>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR, vpG, vpB);
+                    if (x + 8 <= x0 || x >= x1) continue;
+                    __m256i cand = level_in(e.G, yLo1, ySpan);
+                    if (x < x0 || x + 8 > x1) {
+                        const __m256i col = _mm256_add_epi32(lane, _mm256_set1_epi32(ex::s32(x)));
+                        cand = _mm256_and_si256(cand, _mm256_andnot_si256(_mm256_cmpgt_epi32(vx0, col),
+                                                                          _mm256_cmpgt_epi32(vx1, col)));
+                    }
+                    white8<kScale512>(e, cand, scale, lR, hR, lB, hB, s);
+                }
+            }
+            // A level beyond the smallest of the three limits: this segment again, block by
+            // block.
+            const __m256i over = _mm256_xor_si256(_mm256_max_epu32(s.top, lim), lim);
             if (!_mm256_testz_si256(over, over)) {
                 plain_scan_row(planes, y, xs > x0 ? xs : x0, xe < x1 ? xe : x1, sc);
                 continue;
             }
             __m256i* t = acc[rowArea + seg];
-            t[0] = _mm256_add_epi32(t[0], cnt);
-            t[1] = _mm256_add_epi32(t[1], sr);
-            t[2] = _mm256_add_epi32(t[2], sg);
-            t[3] = _mm256_add_epi32(t[3], sb);
+            t[0] = _mm256_add_epi32(t[0], s.cnt);
+            t[1] = _mm256_add_epi32(t[1], s.sr);
+            t[2] = _mm256_add_epi32(t[2], s.sg);
+            t[3] = _mm256_add_epi32(t[3], s.sb);
         }
     }
     for (u32 a = 0; a < kAreaNum; ++a) {
@@ -288,9 +332,13 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
 #if VYR3A_WP_AVX2
     if (use_avx2()) {
         done = keep_cols & ~7u;
-        if (done > 0 && keep_rows > 0)
-            fill_scan_avx2(static_cast<const uint16_t*>(cam.pAaoBuf), cols, keep_rows, done, planes, x0, x1, y0, y1,
-                           sc, cam.rPregain2, white_test(sc));
+        if (done > 0 && keep_rows > 0) {
+            const bool g512 = cam.rPregain2.i4G == 512;
+            const auto kernel = sc.scale == 512 ? (g512 ? fill_scan_avx2<true, true> : fill_scan_avx2<true, false>)
+                                                : (g512 ? fill_scan_avx2<false, true> : fill_scan_avx2<false, false>);
+            kernel(static_cast<const uint16_t*>(cam.pAaoBuf), cols, keep_rows, done, planes, x0, x1, y0, y1, sc,
+                   cam.rPregain2, white_test(sc));
+        }
     }
 #endif
 #if defined(__SSE2__)
@@ -331,7 +379,8 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
             P2[e0 + x] = ex::u32(ex::mul(blk.b, pB));
             P3[e0 + x] = blk.x;
         }
-        if (y >= y0 && y < y1) plain_scan_row(planes, y, x0 > done ? x0 : done, x1, sc);
+        const u32 from = x0 > done ? x0 : done;
+        if (y >= y0 && y < y1 && from < x1) plain_scan_row(planes, y, from, x1, sc);
     }
 
     // Clear what an earlier call left beyond this grid.

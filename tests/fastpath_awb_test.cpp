@@ -399,6 +399,59 @@ TEST_P(FastpathAwbKernels, WhiteKernelLimitsAndChildThresholdEdges) {
 }
 
 
+TEST_P(FastpathAwbKernels, GreenGainOf512AndWindowEdgesInsideGroups) {
+    // The usual green pre-gain of 512 (taken as a shift), full grids with windows whose edges
+    // fall inside a group of eight or four blocks (so the last columns of a row are masked),
+    // wholly inside a 40-column segment, or covering it; levels beyond the white kernel's
+    // limits outside the luma band. Planes, areas, the child statistics and their window.
+    awb_test::ResetAwbState();
+    std::mt19937 rng(512);
+    Frame f(rng);
+    for (int k = 0; k < 240; ++k) {
+        f.randomize();
+        random_tuning(rng);
+        SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+        if (k % 3 == 0) t.WP_Y_th[0] = 50000, t.WP_Y_th[1] = 1500000;
+        for (int c = 0; c < 2; ++c) {
+            SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
+            if (k % 4 != 3) cam.rPregain2.i4G = 512;
+            if (k % 8 == 5) {
+                // A few huge levels: over the limits, but outside the luma band.
+                uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
+                const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
+                for (size_t i = 0; i < n; i += 1 + rng() % 40) b[i * 4] = 65535, b[i * 4 + 1] = 60000;
+            }
+        }
+        const i32 x0 = static_cast<i32>(rng() % 50), x1 = x0 + 1 + static_cast<i32>(rng() % (121 - x0));
+        const i32 y0 = static_cast<i32>(rng() % 40), y1 = y0 + 1 + static_cast<i32>(rng() % (91 - y0));
+        f.map.rMainLU = {x0, y0};
+        f.map.rMainRD = {x1, y1};
+        f.map.rMain2LU = {k % 2 ? 0 : x1 / 3, y0 / 2};
+        f.map.rMain2RD = {k % 2 ? x1 : 119 - (x0 % 8), y1};
+        f.in().rLocationTrans.CamFovRatio = k % 5 == 0 ? 32 : 40;
+
+        const WpRef want = reference_white_point(f.map, f.in());
+        AWB_SYNC_RESULT res{};
+        SyncAwbWhitePoint(&f.map, &f.in(), res);
+        ASSERT_EQ(std::memcmp(&gAWBChildBlk_main[0][0], want.planes[0].data(), 4 * kN * sizeof(u32)), 0) << k;
+        ASSERT_EQ(std::memcmp(&gAWBChildBlk_sub[0][0], want.planes[1].data(), 4 * kN * sizeof(u32)), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_main, want.counts[0], sizeof want.counts[0]), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_sub, want.counts[1], sizeof want.counts[1]), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rAreaWP_ApplyWBGain_info_main, want.sums[0], sizeof want.sums[0]), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rAreaWP_info_sub, want.sums[1], sizeof want.sums[1]), 0) << k;
+        ASSERT_EQ(res.rAwbGain.i4R, want.gain.i4R) << k;
+        ASSERT_EQ(res.rAwbGain.i4G, want.gain.i4G) << k;
+        ASSERT_EQ(res.rAwbGain.i4B, want.gain.i4B) << k;
+
+        std::memcpy(&gSyncAwbInputInfo, &f.in(), sizeof gSyncAwbInputInfo);
+        const StatsRef stats = reference_child_stats(f.map, f.in());
+        SyncAwbAdvPPChildStats(&f.map, &f.in());
+        ASSERT_EQ(std::memcmp(&gAdvPPInfo, stats.info, sizeof stats.info), 0) << k;
+        const u32 win[4] = {g_u4LU_x, g_u4LU_y, g_u4RD_x, g_u4RD_y};
+        ASSERT_EQ(std::memcmp(win, stats.window, sizeof win), 0) << k;
+    }
+}
+
 TEST(FastpathAwb, BlendingSumsMatchThePlainLoopsOnRandomParentBlocks) {
     // The AVX2 parent-block sums against the plain loops: counts of 0 and negative counts,
     // INT_MIN / -1, levels whose 4 x wraps, light modes outside 0..7, grids of every width.
