@@ -18,6 +18,7 @@
 namespace {
 
 using vyr3a_fuzz::Bulk;
+using vyr3a_fuzz::ConfigCentres;
 using vyr3a_fuzz::Input;
 namespace plat = vyr3a::platform;
 
@@ -154,30 +155,10 @@ uint8_t* make_stats(Input& in, uint32_t& line) {
 
 void geometry(Input& in, SYNC_AE_LOCATION_TRANS_STRUCT& t) {
     uint8_t sel = in.byte();
-    SYNC_AE_AAO_CONFIG_STRUCT* cfg[2] = {&t.rMainAaoCfg, &t.rMain2AaoCfg};
-    for (SYNC_AE_AAO_CONFIG_STRUCT* c : cfg) {
-        if (sel & 1) {
-            c->u4Width = in.wild();
-            c->u4Height = in.wild();
-            c->u4OffsetX = in.wild();
-            c->u4OffsetY = in.wild();
-            c->u4BlockWidth = in.wild();
-            c->u4BlockHeight = in.wild();
-            c->u4BlockNumX = in.wild();
-            c->u4BlockNumY = in.wild();
-        } else {
-            c->u4Width = in.near(512, 64);
-            c->u4Height = in.near(384, 64);
-            c->u4OffsetX = in.near(16, 16);
-            c->u4OffsetY = in.near(12, 12);
-            c->u4BlockWidth = in.near(4, 4);
-            c->u4BlockHeight = in.near(4, 4);
-            c->u4BlockNumX = in.near(120, 8);
-            c->u4BlockNumY = in.near(90, 8);
-        }
-    }
-    i32* m = &t.M11;
-    for (int k = 0; k < 9; ++k) m[k] = (sel & 2) ? in.swild() : ((k % 4 == 0) ? 1 : 0) + static_cast<int8_t>(in.byte()) / 32;
+    const ConfigCentres centres{512, 384, 16, 12, 4, 4, 120, 90, 64, 0};
+    fill_config(in, t.rMainAaoCfg, sel & 1, centres);
+    fill_config(in, t.rMain2AaoCfg, sel & 1, centres);
+    fill_matrix(in, t, sel & 2);
 }
 
 void result_fields(Input& in, SYNC_AE_CAM_RESULT_STRUCT& r, const Pline& p) {

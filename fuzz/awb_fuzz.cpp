@@ -22,6 +22,7 @@ namespace {
 constexpr uint32_t kMaxGrid = 40;
 
 using vyr3a_fuzz::Bulk;
+using vyr3a_fuzz::ConfigCentres;
 using vyr3a_fuzz::Input;
 namespace plat = vyr3a::platform;
 
@@ -90,30 +91,10 @@ void init_record(Input& in, SYNC_AWB_INIT_INFO_STRUCT& r) {
 
 void geometry(Input& in, SYNC_AWB_LOCATION_TRANS_STRUCT& t) {
     uint8_t sel = in.byte();
-    SYNC_AWB_AAO_CONFIG_STRUCT* cfg[2] = {&t.rMainAaoCfg, &t.rMain2AaoCfg};
-    for (SYNC_AWB_AAO_CONFIG_STRUCT* c : cfg) {
-        if (sel & 1) {
-            c->u4Width = in.wild();
-            c->u4Height = in.wild();
-            c->u4OffsetX = in.wild();
-            c->u4OffsetY = in.wild();
-            c->u4BlockWidth = in.wild();
-            c->u4BlockHeight = in.wild();
-            c->u4BlockNumX = in.wild();
-            c->u4BlockNumY = in.wild();
-        } else {
-            c->u4Width = in.near(1920, 200);
-            c->u4Height = in.near(1440, 200);
-            c->u4OffsetX = in.near(0, 32);
-            c->u4OffsetY = in.near(0, 32);
-            c->u4BlockWidth = in.near(16, 16);
-            c->u4BlockHeight = in.near(16, 16);
-            c->u4BlockNumX = in.near(120, 8);
-            c->u4BlockNumY = in.near(90, 8);
-        }
-    }
-    i32* m = &t.M11;
-    for (int k = 0; k < 9; ++k) m[k] = (sel & 2) ? in.swild() : ((k % 4 == 0) ? 1 : 0) + static_cast<int8_t>(in.byte()) / 32;
+    const ConfigCentres centres{1920, 1440, 0, 0, 16, 16, 120, 90, 200, 32};
+    fill_config(in, t.rMainAaoCfg, sel & 1, centres);
+    fill_config(in, t.rMain2AaoCfg, sel & 1, centres);
+    fill_matrix(in, t, sel & 2);
     t.isFixMapRatio = in.wild();  // overwritten by the interface
     t.CamFovRatio = in.wild();
 }

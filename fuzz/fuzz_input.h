@@ -94,6 +94,42 @@ private:
     uint32_t mask_;
 };
 
+// One camera's statistics layout (the AE and AWB configuration records share their field
+// names): any values, or values near a plausible layout.
+struct ConfigCentres {
+    uint32_t width, height, offset_x, offset_y, block_w, block_h, blocks_x, blocks_y;
+    uint32_t spread_size, spread_offset;
+};
+template <typename Cfg>
+void fill_config(Input& in, Cfg& c, bool wild, const ConfigCentres& d) {
+    if (wild) {
+        c.u4Width = in.wild();
+        c.u4Height = in.wild();
+        c.u4OffsetX = in.wild();
+        c.u4OffsetY = in.wild();
+        c.u4BlockWidth = in.wild();
+        c.u4BlockHeight = in.wild();
+        c.u4BlockNumX = in.wild();
+        c.u4BlockNumY = in.wild();
+    } else {
+        c.u4Width = in.near(d.width, d.spread_size);
+        c.u4Height = in.near(d.height, d.spread_size);
+        c.u4OffsetX = in.near(d.offset_x, d.spread_offset ? d.spread_offset : d.offset_x);
+        c.u4OffsetY = in.near(d.offset_y, d.spread_offset ? d.spread_offset : d.offset_y);
+        c.u4BlockWidth = in.near(d.block_w, d.block_w);
+        c.u4BlockHeight = in.near(d.block_h, d.block_h);
+        c.u4BlockNumX = in.near(d.blocks_x, 8);
+        c.u4BlockNumY = in.near(d.blocks_y, 8);
+    }
+}
+
+// The projective matrix: any values, or near the identity.
+template <typename Trans>
+void fill_matrix(Input& in, Trans& t, bool wild) {
+    int32_t* m = &t.M11;
+    for (int k = 0; k < 9; ++k) m[k] = wild ? in.swild() : ((k % 4 == 0) ? 1 : 0) + static_cast<int8_t>(in.byte()) / 32;
+}
+
 // Fuzz runs log with the switches on; the text is formatted but not written anywhere.
 void quiet_logs();
 // Points the dump directory at a scratch directory and empties it.
