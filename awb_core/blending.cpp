@@ -55,11 +55,16 @@ struct BlockSums {
 // lies at least 2^-31 (relative) from every integer and the correctly rounded double keeps its
 // integer part; a whole one is exact, and INT_MIN / -1 converts to INT_MIN as ex::div gives it.
 // Blocks with n = 0, a light mode outside 0..7 or not in the mask, or green below the threshold
-// are masked out; the sums wrap as the plain ones do.
+// are masked out; the sums wrap as the plain ones do. When all of a group's 4 * v and n are below
+// 2^24 in magnitude they are exact floats, a whole quotient is exact and any other one lies
+// more than |4 * v / n| * 2^-24 from every integer (at least 1 / |n| away, and
+// |4 * v| / |n| * 2^-24 < 1 / |n|), so single precision, eight lanes per division, gives the same
+// integer parts.
 __attribute__((target("avx2"))) void accumulate_row_avx2(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32 y, u32 end,
                                                          u32 mask, i32 th, BlockSums& s) {
     const __m128i vmask = _mm_set1_epi32(ex::s32(mask)), one = _mm_set1_epi32(1), seven = _mm_set1_epi32(7);
     const __m128i vth = _mm_set1_epi32(th), zero = _mm_setzero_si128();
+    const __m128i small = _mm_set1_epi32(~0xffffff);  // bits at or above 2^24
     __m128i ar = zero, ag = zero, ab = zero, an = zero;
     for (u32 x = 0; x < end; x += 4) {
         const __m128i mode = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cam.i4ParentBlkLightMode[y][x]));
@@ -67,10 +72,21 @@ __attribute__((target("avx2"))) void accumulate_row_avx2(const SYNC_AWB_CAM_INFO
         const __m128i G = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cam.i4ParentBlkG[y][x])), 2);
         const __m128i R = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cam.i4ParentBlkR[y][x])), 2);
         const __m128i B = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cam.i4ParentBlkB[y][x])), 2);
-        const __m256d dn = _mm256_cvtepi32_pd(n);
-        const __m128i g = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(G), dn));
-        const __m128i r = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(R), dn));
-        const __m128i b = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(B), dn));
+        __m128i g, r, b;
+        const __m128i big = _mm_or_si128(_mm_or_si128(_mm_abs_epi32(G), _mm_abs_epi32(R)),
+                                         _mm_or_si128(_mm_abs_epi32(B), _mm_abs_epi32(n)));
+        if (_mm_testz_si128(big, small)) {
+            const __m256 n8 = _mm256_cvtepi32_ps(_mm256_set_m128i(n, n));
+            const __m256i gr = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_set_m128i(R, G)), n8));
+            g = _mm256_castsi256_si128(gr);
+            r = _mm256_extracti128_si256(gr, 1);
+            b = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(B), _mm256_castps256_ps128(n8)));
+        } else {
+            const __m256d dn = _mm256_cvtepi32_pd(n);
+            g = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(G), dn));
+            r = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(R), dn));
+            b = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(B), dn));
+        }
         // mode <= 7 unsigned, its bit in the mask, n != 0, g >= th.
         const __m128i inRange = _mm_cmpeq_epi32(_mm_min_epu32(mode, seven), mode);
         const __m128i bit = _mm_and_si128(_mm_srlv_epi32(vmask, _mm_and_si128(mode, seven)), one);

@@ -458,8 +458,10 @@ TEST(FastpathAwb, BlendingSumsMatchThePlainLoopsOnRandomParentBlocks) {
     awb_test::ResetAwbState();
     std::mt19937 rng(31);
     std::unique_ptr<SYNC_AWB_INPUT_INFO_STRUCT> in(new SYNC_AWB_INPUT_INFO_STRUCT);
-    const i32 counts[] = {0, 1, -1, 25, 24, 7, INT32_MIN, INT32_MAX};
-    const i32 levels[] = {0, 1, -1, INT32_MIN, INT32_MAX, 1 << 29, (1 << 29) - 1, -(1 << 29)};
+    // Levels whose 4 x lies on either side of 2^24 (single or double precision quotients).
+    const i32 levels[] = {0,       1, -1, INT32_MIN, INT32_MAX, 1 << 29, (1 << 29) - 1, -(1 << 29),
+                          1 << 22, (1 << 22) - 1, -(1 << 22), -(1 << 22) + 1, 4194301};
+    const i32 counts[] = {0, 1, -1, 25, 24, 7, INT32_MIN, INT32_MAX, 3, 1 << 24, (1 << 24) - 1, -((1 << 24) - 1)};
     for (int k = 0; k < 400; ++k) {
         std::memset(in.get(), 0, sizeof *in);
         for (int c = 0; c < 2; ++c) {
@@ -473,9 +475,9 @@ TEST(FastpathAwb, BlendingSumsMatchThePlainLoopsOnRandomParentBlocks) {
             for (int y = 0; y < 25; ++y)
                 for (int x = 0; x < 25; ++x) {
                     cam.i4ParentBlkLightMode[y][x] = wild && rng() % 4 == 0 ? static_cast<i32>(rng()) - 4 : static_cast<i32>(rng() % 9);
-                    cam.i4ParentBlkCount[y][x] = wild ? counts[rng() % 8] : static_cast<i32>(rng() % 26);
+                    cam.i4ParentBlkCount[y][x] = wild ? counts[rng() % 12] : static_cast<i32>(rng() % 26);
                     i32* v[3] = {&cam.i4ParentBlkR[y][x], &cam.i4ParentBlkG[y][x], &cam.i4ParentBlkB[y][x]};
-                    for (i32* p : v) *p = wild ? (rng() % 2 ? levels[rng() % 8] : static_cast<i32>(rng())) : static_cast<i32>(rng() % 6400);
+                    for (i32* p : v) *p = wild ? (rng() % 2 ? levels[rng() % 13] : static_cast<i32>(rng())) : static_cast<i32>(rng() % 6400);
                 }
         }
         BlendingTh[0] = static_cast<i32>(rng() % 20);
