@@ -159,9 +159,10 @@ __attribute__((target("avx2"))) inline u32 hsum(__m256i v) {
 // loaded as blocks 0-1 / 4-5 and 2-3 / 6-7, so the even and odd 32-bit lanes of the two
 // (r | g << 16 and b | x << 16) come out in order from one shuffle each. The plane values
 // are the low 32 bits of the 16 x 32-bit products, as ex::mul gives them; a green pre-gain of
-// 512 (the usual one) is a shift by 9, the same low 32 bits.
+// 512 (the usual one) is a shift by 9, the same low 32 bits. `raw` holds, per 16-bit lane, the
+// larger of two blocks' raw levels (lanes 0, 1, 2 of each four: red, green, blue).
 struct Eight {
-    __m256i R, G, B;
+    __m256i R, G, B, raw;
 };
 
 template <bool kGreen512>
@@ -184,20 +185,21 @@ __attribute__((target("avx2"), always_inline)) inline Eight fill8(const uint16_t
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + kPlaneSize + at), e.G);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + 2 * kPlaneSize + at), e.B);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + 3 * kPlaneSize + at), _mm256_srli_epi32(bx, 16));
+    e.raw = _mm256_max_epu16(a, b);
     return e;
 }
 
-// Per-segment sums of the white test: counts, R, G, B and the largest level seen.
+// Per-segment sums of the white test: counts, R, G, B and the largest raw levels seen.
 struct SegAcc {
     __m256i cnt, sr, sg, sb, top;
 };
 
-// The white test of eight blocks whose candidates (ylo < G < yhi, and inside the window) are
-// `cand`. The largest level is taken over all eight blocks, candidates or not: it only decides
-// whether the segment is scanned again block by block, which gives the same result anyway.
-// A scale of 512 is a shift by 9 (the same low 32 bits as the product).
+// The white test of eight blocks whose non-candidates (not ylo < G < yhi, or outside the
+// window) are `notCand`. The largest raw levels are taken over all eight blocks, candidates or
+// not: they only decide whether the segment is scanned again block by block, which gives the
+// same result anyway. A scale of 512 is a shift by 9 (the same low 32 bits as the product).
 template <bool kScale512>
-__attribute__((target("avx2"), always_inline)) inline void white8(const Eight& e, __m256i cand, __m256i scale,
+__attribute__((target("avx2"), always_inline)) inline void white8(const Eight& e, __m256i notCand, __m256i scale,
                                                                   __m256i lR, __m256i hR, __m256i lB, __m256i hB,
                                                                   SegAcc& s) {
     const __m256i pr = kScale512 ? _mm256_slli_epi32(e.G, 9) : _mm256_mullo_epi32(e.G, scale);
@@ -205,18 +207,29 @@ __attribute__((target("avx2"), always_inline)) inline void white8(const Eight& e
                                            _mm256_cmpgt_epi32(_mm256_mullo_epi32(e.R, hR), pr));
     const __m256i wb = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_mullo_epi32(e.B, lB), pr),
                                            _mm256_cmpgt_epi32(_mm256_mullo_epi32(e.B, hB), pr));
-    const __m256i white = _mm256_and_si256(cand, _mm256_and_si256(wr, wb));
-    s.top = _mm256_max_epu32(s.top, _mm256_max_epu32(_mm256_max_epu32(e.R, e.B), e.G));
+    const __m256i white = _mm256_andnot_si256(notCand, _mm256_and_si256(wr, wb));
+    s.top = _mm256_max_epu16(s.top, e.raw);
     s.cnt = _mm256_sub_epi32(s.cnt, white);
     s.sr = _mm256_add_epi32(s.sr, _mm256_and_si256(white, e.R));
     s.sg = _mm256_add_epi32(s.sg, _mm256_and_si256(white, e.G));
     s.sb = _mm256_add_epi32(s.sb, _mm256_and_si256(white, e.B));
 }
 
-// ylo < G < yhi as G - (ylo + 1) <= ySpan, unsigned.
-__attribute__((target("avx2"), always_inline)) inline __m256i level_in(__m256i G, __m256i yLo1, __m256i ySpan) {
-    const __m256i d = _mm256_sub_epi32(G, yLo1);
-    return _mm256_cmpeq_epi32(_mm256_min_epu32(d, ySpan), d);
+// Not ylo < G < yhi: G - (ylo + 1) > ySpan unsigned, which is the signed compare of both sides
+// with their top bit flipped; for the left side that is G - ((ylo + 1) ^ 2^31). The arguments
+// are the flipped (ylo + 1) and ySpan.
+__attribute__((target("avx2"), always_inline)) inline __m256i level_out(__m256i G, __m256i yLo1f, __m256i ySpanf) {
+    return _mm256_cmpgt_epi32(_mm256_sub_epi32(G, yLo1f), ySpanf);
+}
+
+// Largest raw level of a channel whose pre-gained value stays at most `lim` (< 2^31): with
+// 0 <= v <= lim / gain the product v * gain is exact and at most lim. A gain of 0 gives 0 for
+// every level; a negative gain admits only level 0.
+u32 raw_limit(i32 gain, u32 lim) {
+    if (gain < 0) return 0;
+    if (gain == 0) return 0xffff;
+    const u32 q = lim / ex::u32(gain);
+    return q < 0xffff ? q : 0xffff;
 }
 
 // Fills and scans the first `vecCols` (a multiple of 8) columns of every kept row, eight
@@ -229,14 +242,22 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
                                                     u32* planes, u32 x0, u32 x1, u32 y0, u32 y1, const Scan& sc,
                                                     const AWB_GAIN_T& pre, const WhiteTest& wt) {
     const __m256i vpR = _mm256_set1_epi32(pre.i4R), vpG = _mm256_set1_epi32(pre.i4G), vpB = _mm256_set1_epi32(pre.i4B);
-    const __m256i yLo1 = _mm256_set1_epi32(ex::s32(wt.yLo1)), ySpan = _mm256_set1_epi32(ex::s32(wt.ySpan));
+    const __m256i yLo1 = _mm256_set1_epi32(ex::s32(wt.yLo1 ^ 0x80000000u));
+    const __m256i ySpan = _mm256_set1_epi32(ex::s32(wt.ySpan ^ 0x80000000u));
     const __m256i lR = _mm256_set1_epi32(ex::s32(wt.lR)), hR = _mm256_set1_epi32(ex::s32(wt.hR));
     const __m256i lB = _mm256_set1_epi32(ex::s32(wt.lB)), hB = _mm256_set1_epi32(ex::s32(wt.hB));
     u32 limAll = wt.limR < wt.limB ? wt.limR : wt.limB;
     if (wt.limG < limAll) limAll = wt.limG;
-    const __m256i lim = _mm256_set1_epi32(ex::s32(limAll)), scale = _mm256_set1_epi32(sc.scale);
+    // Raw levels within these keep every plane value of the segment at most limAll (x never
+    // counts). The planes hold the low 32 bits of level * gain (green 512 shifted is the same).
+    const short limR = static_cast<short>(raw_limit(pre.i4R, limAll));
+    const short limG = static_cast<short>(raw_limit(pre.i4G, limAll));
+    const short limB = static_cast<short>(raw_limit(pre.i4B, limAll));
+    const __m256i lim = _mm256_setr_epi16(limR, limG, limB, -1, limR, limG, limB, -1, limR, limG, limB, -1, limR, limG,
+                                          limB, -1);
+    const __m256i scale = _mm256_set1_epi32(sc.scale);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i vx0 = _mm256_set1_epi32(ex::s32(x0)), vx1 = _mm256_set1_epi32(ex::s32(x1));
+    const __m256i vx0 = _mm256_set1_epi32(ex::s32(x0)), vx1m1 = _mm256_set1_epi32(ex::s32(x1 - 1));
     __m256i acc[kAreaNum][4];
     for (auto& a : acc)
         for (auto& v : a) v = _mm256_setzero_si256();
@@ -257,24 +278,25 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
             if (xs >= x0 && xe <= x1) {
                 for (u32 x = xs; x < xe; x += 8) {
                     const Eight e = fill8<kGreen512>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR, vpG, vpB);
-                    white8<kScale512>(e, level_in(e.G, yLo1, ySpan), scale, lR, hR, lB, hB, s);
+                    white8<kScale512>(e, level_out(e.G, yLo1, ySpan), scale, lR, hR, lB, hB, s);
                 }
             } else {
                 for (u32 x = xs; x < xe; x += 8) {
                     const Eight e = fill8<kGreen512>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR, vpG, vpB);
                     if (x + 8 <= x0 || x >= x1) continue;
-                    __m256i cand = level_in(e.G, yLo1, ySpan);
+                    __m256i notCand = level_out(e.G, yLo1, ySpan);
                     if (x < x0 || x + 8 > x1) {
+                        // Columns before x0 or after x1 - 1 (x1 > x0 here, so x1 - 1 >= 0).
                         const __m256i col = _mm256_add_epi32(lane, _mm256_set1_epi32(ex::s32(x)));
-                        cand = _mm256_and_si256(cand, _mm256_andnot_si256(_mm256_cmpgt_epi32(vx0, col),
-                                                                          _mm256_cmpgt_epi32(vx1, col)));
+                        notCand = _mm256_or_si256(notCand, _mm256_or_si256(_mm256_cmpgt_epi32(vx0, col),
+                                                                           _mm256_cmpgt_epi32(col, vx1m1)));
                     }
-                    white8<kScale512>(e, cand, scale, lR, hR, lB, hB, s);
+                    white8<kScale512>(e, notCand, scale, lR, hR, lB, hB, s);
                 }
             }
-            // A level beyond the smallest of the three limits: this segment again, block by
-            // block.
-            const __m256i over = _mm256_xor_si256(_mm256_max_epu32(s.top, lim), lim);
+            // A raw level beyond its channel's limit (a plane value possibly beyond the smallest
+            // of the three limits): this segment again, block by block.
+            const __m256i over = _mm256_xor_si256(_mm256_max_epu16(s.top, lim), lim);
             if (!_mm256_testz_si256(over, over)) {
                 plain_scan_row(planes, y, xs > x0 ? xs : x0, xe < x1 ? xe : x1, sc);
                 continue;

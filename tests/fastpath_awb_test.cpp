@@ -452,6 +452,79 @@ TEST_P(FastpathAwbKernels, GreenGainOf512AndWindowEdgesInsideGroups) {
     }
 }
 
+TEST_P(FastpathAwbKernels, WhiteLevelsAtTheirChannelLimitsAndLumaBandsAcrossTheSignBit) {
+    // Raw levels exactly at, one below and one above the largest level whose pre-gained value
+    // stays within the white kernel's 32-bit limit (per channel, for ordinary, zero, negative
+    // and 512 gains), and luma bands whose edges lie around 2^31; planes, areas and result.
+    awb_test::ResetAwbState();
+    std::mt19937 rng(4242);
+    Frame f(rng);
+    for (int k = 0; k < 300; ++k) {
+        f.randomize();
+        random_tuning(rng);
+        SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+        const u32 yEdges[] = {0x7ffffffeu, 0x7fffffffu, 0x80000000u, 0x80000001u, 0xfffffffeu, 0u, 1u, 100000u};
+        if (k % 3 == 0) t.WP_Y_th[0] = yEdges[rng() % 8], t.WP_Y_th[1] = yEdges[rng() % 8];
+        if (k % 3 == 1) t.WP_Y_th[0] = 0, t.WP_Y_th[1] = 0xffffffffu;
+        for (int c = 0; c < 2; ++c) {
+            SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
+            const u32* gr = c == 0 ? t.GR_ratio_main : t.GR_ratio_th_sub;
+            const u32* gb = c == 0 ? t.GB_ratio_main : t.GB_ratio_th_sub;
+            const u32 scale = c == 0 ? 100 : 512;
+            const i32 gains[] = {1000, 512, 40000, 0, -3, 65535, 1, 300};
+            cam.rPregain2 = AWB_GAIN_T{gains[rng() % 8], k % 2 ? 512 : gains[rng() % 8], gains[rng() % 8]};
+            if (gr[1] <= gr[0] + 1 || gb[1] <= gb[0] + 1) continue;
+            if (k % 3 == 2) {
+                // Greens of 512 x A and 512 x B on either side of the luma band's edges, with the
+                // ratios inside their bands.
+                const u32 A = 200 + rng() % 1000, B = A + 1 + rng() % 2000;
+                t.WP_Y_th[0] = 512 * A - (rng() % 2), t.WP_Y_th[1] = 512 * B + (rng() % 2);
+                cam.rPregain2 = AWB_GAIN_T{16, 512, 16};
+                uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
+                const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
+                for (size_t i = 0; i < n; ++i) {
+                    if (rng() % 2) continue;
+                    const uint64_t g = rng() % 2 ? A : B;
+                    const uint64_t mr = gr[0] / 2 + gr[1] / 2 + 1, mb = gb[0] / 2 + gb[1] / 2 + 1;
+                    const uint64_t r = g * 512 * scale / mr / 16, bl = g * 512 * scale / mb / 16;
+                    b[i * 4] = static_cast<uint16_t>(r < 1 ? 1 : (r > 65535 ? 65535 : r));
+                    b[i * 4 + 1] = static_cast<uint16_t>(g);
+                    b[i * 4 + 2] = static_cast<uint16_t>(bl < 1 ? 1 : (bl > 65535 ? 65535 : bl));
+                }
+                continue;
+            }
+            u32 lim = 0x7fffffffu / gr[1];
+            if (0x7fffffffu / gb[1] < lim) lim = 0x7fffffffu / gb[1];
+            if (0x7fffffffu / scale < lim) lim = 0x7fffffffu / scale;
+            const i32 p[3] = {cam.rPregain2.i4R, cam.rPregain2.i4G, cam.rPregain2.i4B};
+            uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
+            const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
+            for (size_t i = 0; i < n; ++i) {
+                if (rng() % 3 != 0) continue;
+                const int ch = static_cast<int>(rng() % 3);
+                if (p[ch] <= 0) {
+                    b[i * 4 + ch] = static_cast<uint16_t>(rng() % 3);
+                    continue;
+                }
+                const u32 top = lim / ex::u32(p[ch]) + (rng() % 3) - 1;
+                b[i * 4 + ch] = static_cast<uint16_t>(top > 65535 ? 65535 : top);
+            }
+        }
+        const WpRef want = reference_white_point(f.map, f.in());
+        AWB_SYNC_RESULT res{};
+        SyncAwbWhitePoint(&f.map, &f.in(), res);
+        ASSERT_EQ(std::memcmp(&gAWBChildBlk_main[0][0], want.planes[0].data(), 4 * kN * sizeof(u32)), 0) << k;
+        ASSERT_EQ(std::memcmp(&gAWBChildBlk_sub[0][0], want.planes[1].data(), 4 * kN * sizeof(u32)), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_main, want.counts[0], sizeof want.counts[0]), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_sub, want.counts[1], sizeof want.counts[1]), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rAreaWP_ApplyWBGain_info_main, want.sums[0], sizeof want.sums[0]), 0) << k;
+        ASSERT_EQ(std::memcmp(g_rAreaWP_info_sub, want.sums[1], sizeof want.sums[1]), 0) << k;
+        ASSERT_EQ(res.rAwbGain.i4R, want.gain.i4R) << k;
+        ASSERT_EQ(res.rAwbGain.i4G, want.gain.i4G) << k;
+        ASSERT_EQ(res.rAwbGain.i4B, want.gain.i4B) << k;
+    }
+}
+
 TEST(FastpathAwb, BlendingSumsMatchThePlainLoopsOnRandomParentBlocks) {
     // The AVX2 parent-block sums against the plain loops: counts of 0 and negative counts,
     // INT_MIN / -1, levels whose 4 x wraps, light modes outside 0..7, grids of every width.
