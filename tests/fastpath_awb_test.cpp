@@ -250,6 +250,30 @@ void random_tuning(std::mt19937& rng) {
 }
 
 // Both kernels: the processor's best (AVX2 where present) and the one without AVX2.
+// The white-point method's planes, area tables and result against the plain reference.
+void ExpectWhitePoint(const AWB_SYNC_RESULT& res, const WpRef& want, int k) {
+    ASSERT_EQ(std::memcmp(&gAWBChildBlk_main[0][0], want.planes[0].data(), 4 * kN * sizeof(u32)), 0) << k;
+    ASSERT_EQ(std::memcmp(&gAWBChildBlk_sub[0][0], want.planes[1].data(), 4 * kN * sizeof(u32)), 0) << k;
+    ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_main, want.counts[0], sizeof want.counts[0]), 0) << k;
+    ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_sub, want.counts[1], sizeof want.counts[1]), 0) << k;
+    ASSERT_EQ(std::memcmp(g_rAreaWP_ApplyWBGain_info_main, want.sums[0], sizeof want.sums[0]), 0) << k;
+    ASSERT_EQ(std::memcmp(g_rAreaWP_info_sub, want.sums[1], sizeof want.sums[1]), 0) << k;
+    ASSERT_EQ(res.rAwbGain.i4R, want.gain.i4R) << k;
+    ASSERT_EQ(res.rAwbGain.i4G, want.gain.i4G) << k;
+    ASSERT_EQ(res.rAwbGain.i4B, want.gain.i4B) << k;
+}
+
+// Runs the child-block statistics on the frame and compares them and the window with the
+// plain walk.
+void ExpectChildStatsMatch(Frame& f, int k) {
+    std::memcpy(&gSyncAwbInputInfo, &f.in(), sizeof gSyncAwbInputInfo);
+    const StatsRef want = reference_child_stats(f.map, f.in());
+    SyncAwbAdvPPChildStats(&f.map, &f.in());
+    ASSERT_EQ(std::memcmp(&gAdvPPInfo, want.info, sizeof want.info), 0) << k;
+    const u32 win[4] = {g_u4LU_x, g_u4LU_y, g_u4RD_x, g_u4RD_y};
+    ASSERT_EQ(std::memcmp(win, want.window, sizeof win), 0) << k;
+}
+
 class FastpathAwbKernels : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -277,15 +301,7 @@ TEST_P(FastpathAwbKernels, WhitePointMatchesClearFillScanOnRandomFrameSequences)
         const i32 freeRun = res.IsFreeRun;
         vyr3a_test::LogCapture cap;
         SyncAwbWhitePoint(&f.map, &f.in(), res);
-        ASSERT_EQ(std::memcmp(&gAWBChildBlk_main[0][0], want.planes[0].data(), 4 * kN * sizeof(u32)), 0) << k;
-        ASSERT_EQ(std::memcmp(&gAWBChildBlk_sub[0][0], want.planes[1].data(), 4 * kN * sizeof(u32)), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_main, want.counts[0], sizeof want.counts[0]), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_sub, want.counts[1], sizeof want.counts[1]), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rAreaWP_ApplyWBGain_info_main, want.sums[0], sizeof want.sums[0]), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rAreaWP_info_sub, want.sums[1], sizeof want.sums[1]), 0) << k;
-        ASSERT_EQ(res.rAwbGain.i4R, want.gain.i4R) << k;
-        ASSERT_EQ(res.rAwbGain.i4G, want.gain.i4G) << k;
-        ASSERT_EQ(res.rAwbGain.i4B, want.gain.i4B) << k;
+        ASSERT_NO_FATAL_FAILURE(ExpectWhitePoint(res, want, k));
         ASSERT_EQ(res.IsFreeRun, freeRun) << k;
         std::vector<std::string> lines;
         if (bDbgSyncAwb) {
@@ -342,12 +358,7 @@ TEST_P(FastpathAwbKernels, ChildStatisticsMatchThePlainWalkOnRandomFrames) {
     for (int k = 0; k < 700; ++k) {
         f.randomize();
         random_tuning(rng);
-        std::memcpy(&gSyncAwbInputInfo, &f.in(), sizeof gSyncAwbInputInfo);
-        const StatsRef want = reference_child_stats(f.map, f.in());
-        SyncAwbAdvPPChildStats(&f.map, &f.in());
-        ASSERT_EQ(std::memcmp(&gAdvPPInfo, want.info, sizeof want.info), 0) << k;
-        const u32 win[4] = {g_u4LU_x, g_u4LU_y, g_u4RD_x, g_u4RD_y};
-        ASSERT_EQ(std::memcmp(win, want.window, sizeof win), 0) << k;
+        ASSERT_NO_FATAL_FAILURE(ExpectChildStatsMatch(f, k));
     }
 }
 
@@ -433,22 +444,9 @@ TEST_P(FastpathAwbKernels, GreenGainOf512AndWindowEdgesInsideGroups) {
         const WpRef want = reference_white_point(f.map, f.in());
         AWB_SYNC_RESULT res{};
         SyncAwbWhitePoint(&f.map, &f.in(), res);
-        ASSERT_EQ(std::memcmp(&gAWBChildBlk_main[0][0], want.planes[0].data(), 4 * kN * sizeof(u32)), 0) << k;
-        ASSERT_EQ(std::memcmp(&gAWBChildBlk_sub[0][0], want.planes[1].data(), 4 * kN * sizeof(u32)), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_main, want.counts[0], sizeof want.counts[0]), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_sub, want.counts[1], sizeof want.counts[1]), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rAreaWP_ApplyWBGain_info_main, want.sums[0], sizeof want.sums[0]), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rAreaWP_info_sub, want.sums[1], sizeof want.sums[1]), 0) << k;
-        ASSERT_EQ(res.rAwbGain.i4R, want.gain.i4R) << k;
-        ASSERT_EQ(res.rAwbGain.i4G, want.gain.i4G) << k;
-        ASSERT_EQ(res.rAwbGain.i4B, want.gain.i4B) << k;
+        ASSERT_NO_FATAL_FAILURE(ExpectWhitePoint(res, want, k));
 
-        std::memcpy(&gSyncAwbInputInfo, &f.in(), sizeof gSyncAwbInputInfo);
-        const StatsRef stats = reference_child_stats(f.map, f.in());
-        SyncAwbAdvPPChildStats(&f.map, &f.in());
-        ASSERT_EQ(std::memcmp(&gAdvPPInfo, stats.info, sizeof stats.info), 0) << k;
-        const u32 win[4] = {g_u4LU_x, g_u4LU_y, g_u4RD_x, g_u4RD_y};
-        ASSERT_EQ(std::memcmp(win, stats.window, sizeof win), 0) << k;
+        ASSERT_NO_FATAL_FAILURE(ExpectChildStatsMatch(f, k));
     }
 }
 
@@ -513,15 +511,7 @@ TEST_P(FastpathAwbKernels, WhiteLevelsAtTheirChannelLimitsAndLumaBandsAcrossTheS
         const WpRef want = reference_white_point(f.map, f.in());
         AWB_SYNC_RESULT res{};
         SyncAwbWhitePoint(&f.map, &f.in(), res);
-        ASSERT_EQ(std::memcmp(&gAWBChildBlk_main[0][0], want.planes[0].data(), 4 * kN * sizeof(u32)), 0) << k;
-        ASSERT_EQ(std::memcmp(&gAWBChildBlk_sub[0][0], want.planes[1].data(), 4 * kN * sizeof(u32)), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_main, want.counts[0], sizeof want.counts[0]), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_sub, want.counts[1], sizeof want.counts[1]), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rAreaWP_ApplyWBGain_info_main, want.sums[0], sizeof want.sums[0]), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rAreaWP_info_sub, want.sums[1], sizeof want.sums[1]), 0) << k;
-        ASSERT_EQ(res.rAwbGain.i4R, want.gain.i4R) << k;
-        ASSERT_EQ(res.rAwbGain.i4G, want.gain.i4G) << k;
-        ASSERT_EQ(res.rAwbGain.i4B, want.gain.i4B) << k;
+        ASSERT_NO_FATAL_FAILURE(ExpectWhitePoint(res, want, k));
     }
 }
 
