@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -130,6 +132,70 @@ TEST(FastpathFormat, StringsWidthsNullAndFloatsFallBackOrMatch) {
     expect_same(fast(4096, "trailing %"), reference(4096, "trailing %"), "lone %");
     std::string longText(5000, 'a');
     expect_same(fast(4096, "%s!", longText.c_str()), reference(4096, "%s!", longText.c_str()), "too long");
+}
+
+
+TEST(FastpathFormat, RunsAndNumbersFillingTheBufferExactlyMatchVsnprintf) {
+    // Literal runs and strings of every length across the copy's size classes, and numbers at
+    // each digit-count boundary, cut by buffers ending just before, at and after each piece.
+    const unsigned nums[] = {0u, 9u, 10u, 99u, 100u, 999u, 1000u, 9999u, 10000u, 99999u, 100000u, 999999u,
+                             1000000u, 9999999u, 10000000u, 99999999u, 100000000u, 999999999u, 1000000000u,
+                             2147483647u, 2147483648u, 4294967295u, 15u, 16u, 255u, 256u, 4095u, 4096u,
+                             65535u, 65536u, 0xfffffffu, 0x10000000u};
+    const char* specs[] = {"%d", "%u", "%x", "%i", "%12d", "%012d", "%11u", "%09x"};
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (std::size_t len = 0; len <= 40; ++len) {
+        const std::string lit = alphabet.substr(0, len);
+        for (const char* spec : specs) {
+            for (unsigned v : nums) {
+                const std::string f = lit + spec + lit + "|%s|" + spec;
+                const std::string arg = alphabet.substr(0, (len * 7) % 41);
+                for (std::size_t cap = 1; cap <= 2 * len + 30; ++cap) {
+                    expect_same(fast(cap, f.c_str(), v, arg.c_str(), ~v), reference(cap, f.c_str(), v, arg.c_str(), ~v),
+                                f + " cap " + std::to_string(cap));
+                }
+            }
+        }
+    }
+}
+
+int format_twice(std::string& first, std::string& second, const char* fmt, ...) {
+    char a[256], b[256];
+    va_list ap;
+    va_start(ap, fmt);
+    const int r = vyr3a::platform::format_message(a, sizeof a, fmt, ap);
+    const int r2 = std::vsnprintf(b, sizeof b, fmt, ap);
+    va_end(ap);
+    first = a;
+    second = b;
+    return r == r2 ? r : -1000;
+}
+
+TEST(FastpathFormat, ArgumentListIsLeftForTheCaller) {
+    // The same va_list serves vsnprintf after the direct formatter has read every argument.
+    std::string a, b;
+    EXPECT_EQ(format_twice(a, b, "[%s] %d %u %x %5d", "tag", -7, 8u, 255u, 42), 19);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(format_twice(a, b, "%d %d %d %d %d %d %d %d %d", 1, 2, 3, 4, 5, 6, 7, 8, 9), 17);  // some on the stack
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(format_twice(a, b, "%f %d", 1.5, 3), 10);  // handed to vsnprintf
+    EXPECT_EQ(a, b);
+}
+
+TEST(FastpathFormat, AtoiMatchesStrtolForEveryShape) {
+    // Leading digits read directly, everything else (blanks, no digits, 19 and more digits)
+    // through strtoll: the low 32 bits of strtoll's value either way.
+    const char* cases[] = {"", "0", "-0", "+0", "7", "-7", "+7", "-", "+", "--1", "+-1", " 12", "\t-3", "12abc",
+                           "-2147483648", "2147483647", "2147483648", "4294967295", "4294967296", "-4294967297",
+                           "999999999999999999", "-999999999999999999", "1000000000000000000",
+                           "9223372036854775807", "9223372036854775808", "-9223372036854775809",
+                           "99999999999999999999", "00000000000000000000012", "0x10", "1e5", "3 4"};
+    for (const char* c : cases) {
+        const long long v = std::strtoll(c, nullptr, 10);
+        EXPECT_EQ(vyr3a::platform::atoi_exact(c),
+                  static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long long>(v))))
+            << c;
+    }
 }
 
 
