@@ -58,12 +58,25 @@ u32 sync_gain(u32 dev, const SYNC_AE_INPUT_INFO_STRUCT* pIn, u32 regrG) {
 
 // ---- fast averages ----
 // Both averages are a sum over 10800 blocks; with the debug switch off only that sum matters
-// (the per-channel sums feed the debug line alone), and it is formed 4 blocks at a time. The
-// weighted luminance is exact in 16 x 16 -> 32-bit multiply-adds when every weight is at most
-// 32767, and lum / 10000 for lum < 2550000 is exactly trunc(float(lum) * kInv10000) (checked
-// for every such lum by the tests); at or above 2550000 the product is at least 255.
+// (the per-channel sums feed the debug line alone), and it is formed 4 or 8 blocks per vector.
+//
+// Weighted luminance: a block is the bytes R, G, B, X of one 32-bit lane. Masking the lane
+// with 0x00ff00ff leaves R and B as its two 16-bit words, shifting each word right by 8 leaves
+// G and X; one multiply-add of the first against (cR, cB) and one of the second against
+// (cG, 0) give cR*R + cB*B and cG*G in the lane, and their sum is the block's luminance. With
+// every weight at most 32767 and every level at most 255 all words are non-negative 16-bit
+// values, each multiply-add is at most 2 * 32767 * 255 < 2^31 and the sum at most
+// 3 * 32767 * 255 < 2^31: no step wraps, so the lane holds exactly the plain loop's value.
+//
+// Per-block level: lum / 10000 for lum < 2550000 is exactly trunc(float(lum) * kInv10000)
+// (checked for every such lum by the tests); at or above 2550000 the product is at least 255,
+// so the product held to 255 gives the plain loop's 255. When the three weights add up to at
+// most 10039 every luminance is at most 255 * 10039 = 2559945 < 2560000, where the product is
+// below 256 (the tests check every lum up to 2560000), so it truncates to 255 from 2550000 on
+// without the hold, and the hold is left out.
 constexpr float kInv10000 = 1e-4f;  // the float just above 1/10000
 constexpr u32 kMaxFastCoef = 32767;
+constexpr u32 kMaxUnheldCoefSum = 10039;
 
 // Rows whose byte offsets wrap in 32 bits go through the plain loop.
 [[maybe_unused]] bool rows_contiguous(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
@@ -72,100 +85,145 @@ constexpr u32 kMaxFastCoef = 32767;
 }
 
 #if defined(__SSE2__)
+// Luminance level of the 4 blocks of one 16-byte load.
+template <bool kHold>
+inline __m128i levels4(__m128i v, __m128i mask, __m128i cEven, __m128i cOdd, __m128 inv, __m128 cap) {
+    const __m128i lum = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(v, mask), cEven),
+                                      _mm_madd_epi16(_mm_srli_epi16(v, 8), cOdd));
+    __m128 q = _mm_mul_ps(_mm_cvtepi32_ps(lum), inv);
+    if (kHold) q = _mm_min_ps(q, cap);
+    return _mm_cvttps_epi32(q);
+}
+
+// Two loads per step; each 32-bit lane of an accumulator gathers at most 15 x 90 levels.
+template <bool kHold>
 u32 sum_luma_sse2(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i coef = _mm_setr_epi16(static_cast<short>(cR), static_cast<short>(cG), static_cast<short>(cB), 0,
-                                        static_cast<short>(cR), static_cast<short>(cG), static_cast<short>(cB), 0);
+    const __m128i mask = _mm_set1_epi32(0x00ff00ff);
+    const __m128i cEven = _mm_set1_epi32(static_cast<int>((cB << 16) | cR));
+    const __m128i cOdd = _mm_set1_epi32(static_cast<int>(cG));
     const __m128 inv = _mm_set1_ps(kInv10000);
     const __m128 cap = _mm_set1_ps(255.0f);
-    __m128i acc = zero;
+    __m128i acc0 = _mm_setzero_si128(), acc1 = acc0;
     for (u32 y = 0; y < kBlocksY; ++y) {
         const u8* row = base + static_cast<size_t>(y) * lineSize;
-        for (u32 x = 0; x < kBlocksX; x += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
-            const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), coef);
-            const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), coef);
-            const __m128 a = _mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi), _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 b = _mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi), _MM_SHUFFLE(3, 1, 3, 1));
-            const __m128i lum = _mm_add_epi32(_mm_castps_si128(a), _mm_castps_si128(b));
-            const __m128 q = _mm_min_ps(_mm_mul_ps(_mm_cvtepi32_ps(lum), inv), cap);
-            acc = _mm_add_epi32(acc, _mm_cvttps_epi32(q));
+        for (u32 x = 0; x < kBlocksX; x += 8) {  // 120 blocks: 15 steps of 8
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x + 16));
+            acc0 = _mm_add_epi32(acc0, levels4<kHold>(v0, mask, cEven, cOdd, inv, cap));
+            acc1 = _mm_add_epi32(acc1, levels4<kHold>(v1, mask, cEven, cOdd, inv, cap));
         }
     }
     alignas(16) u32 lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi32(acc0, acc1));
     return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
 
+// Channel sums: per 16-bit word, the masked loads carry R and B, the shifted ones G and X, one
+// level per load and word. 8 rows are 240 loads, at most 240 * 255 = 61200 per word, so the
+// words are widened into 32-bit totals every 8 rows and after the last.
 void sum_channels_sse2(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i total = zero;  // 32-bit lanes: channel 0, 1, 2, 3
-    for (u32 y = 0; y < kBlocksY; ++y) {
-        const u8* row = base + static_cast<size_t>(y) * lineSize;
-        __m128i acc = zero;  // 16-bit lanes, two blocks' channels; 60 bytes per lane per row
-        for (u32 x = 0; x < kBlocksX; x += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
-            acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(v, zero));
-            acc = _mm_add_epi16(acc, _mm_unpackhi_epi8(v, zero));
+    const __m128i mask = _mm_set1_epi32(0x00ff00ff);
+    const __m128i low = _mm_set1_epi32(0x0000ffff);
+    __m128i totR = _mm_setzero_si128(), totB = totR, totG = totR;
+    for (u32 y0 = 0; y0 < kBlocksY; y0 += 8) {
+        const u32 y1 = y0 + 8 < kBlocksY ? y0 + 8 : kBlocksY;
+        __m128i even = _mm_setzero_si128(), odd = even;
+        for (u32 y = y0; y < y1; ++y) {
+            const u8* row = base + static_cast<size_t>(y) * lineSize;
+            for (u32 x = 0; x < kBlocksX; x += 8) {
+                const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+                const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x + 16));
+                even = _mm_add_epi16(even, _mm_add_epi16(_mm_and_si128(v0, mask), _mm_and_si128(v1, mask)));
+                odd = _mm_add_epi16(odd, _mm_add_epi16(_mm_srli_epi16(v0, 8), _mm_srli_epi16(v1, 8)));
+            }
         }
-        const __m128i wide = _mm_add_epi32(_mm_unpacklo_epi16(acc, zero), _mm_unpackhi_epi16(acc, zero));
-        total = _mm_add_epi32(total, wide);
+        totR = _mm_add_epi32(totR, _mm_and_si128(even, low));
+        totB = _mm_add_epi32(totB, _mm_srli_epi32(even, 16));
+        totG = _mm_add_epi32(totG, _mm_and_si128(odd, low));
     }
-    alignas(16) u32 lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
-    s0 = lanes[0];
-    s1 = lanes[1];
-    s2 = lanes[2];
+    alignas(16) u32 r[4], g[4], b[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(r), totR);
+    _mm_store_si128(reinterpret_cast<__m128i*>(g), totG);
+    _mm_store_si128(reinterpret_cast<__m128i*>(b), totB);
+    s0 = r[0] + r[1] + r[2] + r[3];
+    s1 = g[0] + g[1] + g[2] + g[3];
+    s2 = b[0] + b[1] + b[2] + b[3];
 }
 #endif
 
 #if VYR3A_AE_AVX2
-// The same two sums 8 blocks at a time, on processors that have AVX2 (chosen at run time).
+// The same sums 8 blocks per load, on processors that have AVX2 (chosen at run time).
+template <bool kHold>
+__attribute__((target("avx2"))) inline __m256i levels8(__m256i v, __m256i mask, __m256i cEven, __m256i cOdd,
+                                                       __m256 inv, __m256 cap) {
+    const __m256i lum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(v, mask), cEven),
+                                         _mm256_madd_epi16(_mm256_srli_epi16(v, 8), cOdd));
+    __m256 q = _mm256_mul_ps(_mm256_cvtepi32_ps(lum), inv);
+    if (kHold) q = _mm256_min_ps(q, cap);
+    return _mm256_cvttps_epi32(q);
+}
+
+// 120 blocks a row: 7 steps of two loads, then one load; at most 8 x 90 levels per lane.
+template <bool kHold>
 __attribute__((target("avx2"))) u32 sum_luma_avx2(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
-    const __m256i zero = _mm256_setzero_si256();
-    const short r = static_cast<short>(cR), g = static_cast<short>(cG), b = static_cast<short>(cB);
-    const __m256i coef = _mm256_setr_epi16(r, g, b, 0, r, g, b, 0, r, g, b, 0, r, g, b, 0);
+    const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i cEven = _mm256_set1_epi32(static_cast<int>((cB << 16) | cR));
+    const __m256i cOdd = _mm256_set1_epi32(static_cast<int>(cG));
     const __m256 inv = _mm256_set1_ps(kInv10000);
     const __m256 cap = _mm256_set1_ps(255.0f);
-    __m256i acc = zero;
+    __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0;
     for (u32 y = 0; y < kBlocksY; ++y) {
         const u8* row = base + static_cast<size_t>(y) * lineSize;
-        for (u32 x = 0; x < kBlocksX; x += 8) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x));
-            const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(v, zero), coef);
-            const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(v, zero), coef);
-            const __m256 a = _mm256_shuffle_ps(_mm256_castsi256_ps(lo), _mm256_castsi256_ps(hi), _MM_SHUFFLE(2, 0, 2, 0));
-            const __m256 c = _mm256_shuffle_ps(_mm256_castsi256_ps(lo), _mm256_castsi256_ps(hi), _MM_SHUFFLE(3, 1, 3, 1));
-            const __m256i lum = _mm256_add_epi32(_mm256_castps_si256(a), _mm256_castps_si256(c));
-            const __m256 q = _mm256_min_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(lum), inv), cap);
-            acc = _mm256_add_epi32(acc, _mm256_cvttps_epi32(q));
+        for (u32 x = 0; x < 112; x += 16) {
+            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x));
+            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x + 32));
+            acc0 = _mm256_add_epi32(acc0, levels8<kHold>(v0, mask, cEven, cOdd, inv, cap));
+            acc1 = _mm256_add_epi32(acc1, levels8<kHold>(v1, mask, cEven, cOdd, inv, cap));
         }
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * 112));
+        acc0 = _mm256_add_epi32(acc0, levels8<kHold>(v, mask, cEven, cOdd, inv, cap));
     }
     alignas(32) u32 lanes[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_add_epi32(acc0, acc1));
     u32 sum = 0;
     for (u32 v : lanes) sum += v;
     return sum;
 }
 
+// As the SSE2 channel sums, 15 loads a row: 17 rows are 255 loads, at most 65025 per word.
 __attribute__((target("avx2"))) void sum_channels_avx2(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) {
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i total = zero;
-    for (u32 y = 0; y < kBlocksY; ++y) {
-        const u8* row = base + static_cast<size_t>(y) * lineSize;
-        __m256i acc = zero;  // 30 bytes per 16-bit lane per row
-        for (u32 x = 0; x < kBlocksX; x += 8) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x));
-            acc = _mm256_add_epi16(acc, _mm256_unpacklo_epi8(v, zero));
-            acc = _mm256_add_epi16(acc, _mm256_unpackhi_epi8(v, zero));
+    const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i low = _mm256_set1_epi32(0x0000ffff);
+    __m256i totR = _mm256_setzero_si256(), totB = totR, totG = totR;
+    for (u32 y0 = 0; y0 < kBlocksY; y0 += 17) {
+        const u32 y1 = y0 + 17 < kBlocksY ? y0 + 17 : kBlocksY;
+        __m256i even = _mm256_setzero_si256(), odd = even;
+        for (u32 y = y0; y < y1; ++y) {
+            const u8* row = base + static_cast<size_t>(y) * lineSize;
+            for (u32 x = 0; x < 112; x += 16) {
+                const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x));
+                const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x + 32));
+                even = _mm256_add_epi16(even, _mm256_add_epi16(_mm256_and_si256(v0, mask), _mm256_and_si256(v1, mask)));
+                odd = _mm256_add_epi16(odd, _mm256_add_epi16(_mm256_srli_epi16(v0, 8), _mm256_srli_epi16(v1, 8)));
+            }
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * 112));
+            even = _mm256_add_epi16(even, _mm256_and_si256(v, mask));
+            odd = _mm256_add_epi16(odd, _mm256_srli_epi16(v, 8));
         }
-        total = _mm256_add_epi32(total, _mm256_add_epi32(_mm256_unpacklo_epi16(acc, zero), _mm256_unpackhi_epi16(acc, zero)));
+        totR = _mm256_add_epi32(totR, _mm256_and_si256(even, low));
+        totB = _mm256_add_epi32(totB, _mm256_srli_epi32(even, 16));
+        totG = _mm256_add_epi32(totG, _mm256_and_si256(odd, low));
     }
-    alignas(32) u32 lanes[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), total);
-    s0 = lanes[0] + lanes[4];
-    s1 = lanes[1] + lanes[5];
-    s2 = lanes[2] + lanes[6];
+    alignas(32) u32 r[8], g[8], b[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(r), totR);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(g), totG);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(b), totB);
+    s0 = s1 = s2 = 0;
+    for (int k = 0; k < 8; ++k) {
+        s0 += r[k];
+        s1 += g[k];
+        s2 += b[k];
+    }
 }
 #endif
 
@@ -182,11 +240,15 @@ int gAeFastKernel = 0;
 }
 
 #if defined(__SSE2__)
+// Weights of at most 32767 each (the caller checks), so their sum does not wrap.
 u32 sum_luma(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
+    const bool hold = cR + cG + cB > kMaxUnheldCoefSum;
 #if VYR3A_AE_AVX2
-    if (use_avx2()) return sum_luma_avx2(base, lineSize, cR, cG, cB);
+    if (use_avx2()) {
+        return hold ? sum_luma_avx2<true>(base, lineSize, cR, cG, cB) : sum_luma_avx2<false>(base, lineSize, cR, cG, cB);
+    }
 #endif
-    return sum_luma_sse2(base, lineSize, cR, cG, cB);
+    return hold ? sum_luma_sse2<true>(base, lineSize, cR, cG, cB) : sum_luma_sse2<false>(base, lineSize, cR, cG, cB);
 }
 void sum_channels(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) {
 #if VYR3A_AE_AVX2

@@ -3,6 +3,7 @@
 // lines. The per-block luminance of the fast path is checked for every weighted sum it can see.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -79,6 +80,43 @@ TEST(FastpathAe, PerBlockLuminanceIsExactForEveryWeightedSum) {
     EXPECT_EQ(bad, 0u);
 }
 
+TEST(FastpathAe, LevelWithoutTheHoldIsExactBelow2560000) {
+    // Weights adding up to at most 10039 keep every luminance below 2560000; there the product
+    // alone must truncate to the plain loop's level, 255 included.
+    u32 bad = 0;
+    for (u32 lum = 0; lum < 2560000u; ++lum) {
+        const u32 want = lum < 2550000u ? lum / 10000u : 255u;
+        const float q = static_cast<float>(static_cast<int32_t>(lum)) * 1e-4f;
+        if (static_cast<u32>(static_cast<int32_t>(q)) != want && ++bad < 5) ADD_FAILURE() << "lum " << lum;
+    }
+    EXPECT_EQ(bad, 0u);
+}
+
+TEST(FastpathAe, SaturatedBuffersAtTheWeightSumBoundaryMatchPlainLoops) {
+    // All levels 255 (the largest luminance and the fullest 16-bit channel words) and levels
+    // just below, with weight sums on both sides of the limit where the hold is dropped.
+    const u32 weights[][3] = {{2990, 5870, 1140}, {2990, 5870, 1179}, {2990, 5870, 1180}, {3346, 3346, 3347},
+                              {3347, 3347, 3346}, {10039, 0, 0}, {0, 10040, 0}, {0, 0, 9999}, {32767, 32767, 32767}};
+    std::vector<u8> mem(480 * 90 + 16);
+    for (u8 level : {u8{255}, u8{254}, u8{250}}) {
+        for (size_t i = 0; i < mem.size(); ++i) mem[i] = i % 7 == 3 ? static_cast<u8>(level - i % 3) : level;
+        SYNC_AE_AAO_BUFFER_INTO_STRUCT buf{};
+        buf.pAaoBuf = mem.data();
+        buf.u4LineSize = 480;
+        for (const auto& c : weights) {
+            for (u32 i = 0; i < 3; ++i) gVyr_ae_init_info.rMainCam.u4RGB2YCoef[i] = c[i];
+            for (int kernel : kernels()) {
+                AeFastForceKernel(kernel);
+                bDbgSyncAe = 0;
+                EXPECT_EQ(GetStaticAverageY(buf), reference_y(buf, c).value)
+                    << "level " << int(level) << " weights " << c[0] << " " << c[1] << " " << c[2] << " kernel " << kernel;
+                EXPECT_EQ(GetStaticAverageW(buf), reference_w(buf).value) << "level " << int(level) << " kernel " << kernel;
+            }
+        }
+    }
+    AeFastForceKernel(0);
+}
+
 TEST(FastpathAe, AveragesMatchPlainLoopsOnRandomBuffers) {
     std::mt19937 rng(2024);
     std::vector<u8> mem;
@@ -86,11 +124,14 @@ TEST(FastpathAe, AveragesMatchPlainLoopsOnRandomBuffers) {
         // Weights: usual ones, ones near the fast path's limit, larger ones, and ones that put
         // bright blocks right at the clipping threshold.
         u32 c[3];
-        switch (k % 4) {
+        switch (k % 5) {
             case 0: c[0] = 2990, c[1] = 5870, c[2] = 1140; break;
             case 1: for (u32& v : c) v = 32760 + rng() % 16; break;
             case 2: for (u32& v : c) v = rng() % 3 == 0 ? rng() : rng() % 40000; break;
-            default: c[0] = 3333 + rng() % 3, c[1] = 3333 + rng() % 3, c[2] = 3334 - rng() % 3; break;
+            case 3: c[0] = 3333 + rng() % 3, c[1] = 3333 + rng() % 3, c[2] = 3334 - rng() % 3; break;
+            default:  // sums around 10039, where the fast path stops holding the level at 255
+                c[0] = rng() % 5000, c[1] = rng() % (5000 - c[0] / 2), c[2] = 10037 + rng() % 5 - c[0] - c[1];
+                break;
         }
         const u32 line = 480 + 4 * (rng() % 8) + (rng() % 2) * (rng() % 4);
         mem.assign(static_cast<size_t>(line) * 90 + 16, 0);
