@@ -51,6 +51,9 @@ u32 apply_sync_gain(u32 dev, SYNC_AE_OUTPUT_INFO_STRUCT* pOut, u32 S, u32& syncG
     return applyG;
 }
 
+// Mono white level from the three channel averages.
+u32 white_level(u32 a0, u32 a1, u32 a2) { return ex::uadd(ex::uadd(a0, a1), a2) / 3u; }
+
 // Sync gain before holding: the tuned fixed gain, or the framework's gain times RegrG.
 u32 sync_gain(u32 dev, const SYNC_AE_INPUT_INFO_STRUCT* pIn, u32 regrG) {
     return ex::shr(ex::umul(pIn[dev].u4SyncGain, regrG), 10u);
@@ -153,71 +156,68 @@ void sum_channels_sse2(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) 
 
 #if VYR3A_AE_AVX2
 // The same sums 8 blocks per load, on processors that have AVX2 (chosen at run time).
+#define VYR3A_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+struct LumaConsts {
+    __m256i mask, cEven, cOdd;
+    __m256 inv, cap;
+};
+__attribute__((target("avx2"))) LumaConsts luma_consts(u32 cR, u32 cG, u32 cB) {
+    return {_mm256_set1_epi32(0x00ff00ff), _mm256_set1_epi32(static_cast<int>((cB << 16) | cR)),
+            _mm256_set1_epi32(static_cast<int>(cG)), _mm256_set1_ps(kInv10000), _mm256_set1_ps(255.0f)};
+}
+
 template <bool kHold>
-__attribute__((target("avx2"))) inline __m256i levels8(__m256i v, __m256i mask, __m256i cEven, __m256i cOdd,
-                                                       __m256 inv, __m256 cap) {
-    const __m256i lum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(v, mask), cEven),
-                                         _mm256_madd_epi16(_mm256_srli_epi16(v, 8), cOdd));
-    __m256 q = _mm256_mul_ps(_mm256_cvtepi32_ps(lum), inv);
-    if (kHold) q = _mm256_min_ps(q, cap);
+VYR3A_AVX2_INLINE __m256i levels8(__m256i v, const LumaConsts& k) {
+    const __m256i lum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(v, k.mask), k.cEven),
+                                         _mm256_madd_epi16(_mm256_srli_epi16(v, 8), k.cOdd));
+    __m256 q = _mm256_mul_ps(_mm256_cvtepi32_ps(lum), k.inv);
+    if (kHold) q = _mm256_min_ps(q, k.cap);
     return _mm256_cvttps_epi32(q);
 }
 
-// 120 blocks a row: 7 steps of two loads, then one load; at most 8 x 90 levels per lane.
+// One row of levels: 120 blocks are 7 steps of two loads, then one load; at most 8 levels per
+// 32-bit lane and row, 720 over the 90 rows.
 template <bool kHold>
-__attribute__((target("avx2"))) u32 sum_luma_avx2(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
-    const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
-    const __m256i cEven = _mm256_set1_epi32(static_cast<int>((cB << 16) | cR));
-    const __m256i cOdd = _mm256_set1_epi32(static_cast<int>(cG));
-    const __m256 inv = _mm256_set1_ps(kInv10000);
-    const __m256 cap = _mm256_set1_ps(255.0f);
-    __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0;
-    for (u32 y = 0; y < kBlocksY; ++y) {
-        const u8* row = base + static_cast<size_t>(y) * lineSize;
-        for (u32 x = 0; x < 112; x += 16) {
-            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x));
-            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x + 32));
-            acc0 = _mm256_add_epi32(acc0, levels8<kHold>(v0, mask, cEven, cOdd, inv, cap));
-            acc1 = _mm256_add_epi32(acc1, levels8<kHold>(v1, mask, cEven, cOdd, inv, cap));
-        }
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * 112));
-        acc0 = _mm256_add_epi32(acc0, levels8<kHold>(v, mask, cEven, cOdd, inv, cap));
+VYR3A_AVX2_INLINE void luma_row(const u8* row, const LumaConsts& k, __m256i& acc0, __m256i& acc1) {
+    for (u32 x = 0; x < 112; x += 16) {
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x + 32));
+        acc0 = _mm256_add_epi32(acc0, levels8<kHold>(v0, k));
+        acc1 = _mm256_add_epi32(acc1, levels8<kHold>(v1, k));
     }
-    alignas(32) u32 lanes[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_add_epi32(acc0, acc1));
-    u32 sum = 0;
-    for (u32 v : lanes) sum += v;
-    return sum;
+    acc0 = _mm256_add_epi32(acc0, levels8<kHold>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * 112)), k));
 }
 
-// As the SSE2 channel sums, 15 loads a row: 17 rows are 255 loads, at most 65025 per word.
-__attribute__((target("avx2"))) void sum_channels_avx2(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) {
-    const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
-    const __m256i low = _mm256_set1_epi32(0x0000ffff);
-    __m256i totR = _mm256_setzero_si256(), totB = totR, totG = totR;
-    for (u32 y0 = 0; y0 < kBlocksY; y0 += 17) {
-        const u32 y1 = y0 + 17 < kBlocksY ? y0 + 17 : kBlocksY;
-        __m256i even = _mm256_setzero_si256(), odd = even;
-        for (u32 y = y0; y < y1; ++y) {
-            const u8* row = base + static_cast<size_t>(y) * lineSize;
-            for (u32 x = 0; x < 112; x += 16) {
-                const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x));
-                const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x + 32));
-                even = _mm256_add_epi16(even, _mm256_add_epi16(_mm256_and_si256(v0, mask), _mm256_and_si256(v1, mask)));
-                odd = _mm256_add_epi16(odd, _mm256_add_epi16(_mm256_srli_epi16(v0, 8), _mm256_srli_epi16(v1, 8)));
-            }
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * 112));
-            even = _mm256_add_epi16(even, _mm256_and_si256(v, mask));
-            odd = _mm256_add_epi16(odd, _mm256_srli_epi16(v, 8));
-        }
-        totR = _mm256_add_epi32(totR, _mm256_and_si256(even, low));
-        totB = _mm256_add_epi32(totB, _mm256_srli_epi32(even, 16));
-        totG = _mm256_add_epi32(totG, _mm256_and_si256(odd, low));
+// One row of channel words, as the SSE2 channel sums: 15 loads, one level per load and word.
+VYR3A_AVX2_INLINE void channel_row(const u8* row, __m256i mask, __m256i& even, __m256i& odd) {
+    for (u32 x = 0; x < 112; x += 16) {
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x + 32));
+        even = _mm256_add_epi16(even, _mm256_add_epi16(_mm256_and_si256(v0, mask), _mm256_and_si256(v1, mask)));
+        odd = _mm256_add_epi16(odd, _mm256_add_epi16(_mm256_srli_epi16(v0, 8), _mm256_srli_epi16(v1, 8)));
     }
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * 112));
+    even = _mm256_add_epi16(even, _mm256_and_si256(v, mask));
+    odd = _mm256_add_epi16(odd, _mm256_srli_epi16(v, 8));
+}
+
+// 17 rows are 255 loads, at most 255 * 255 = 65025 per 16-bit word: the words are widened
+// into the 32-bit totals every 17 rows and after the last.
+constexpr u32 kChannelRows = 17;
+struct ChannelTotals {
+    __m256i r, g, b;
+};
+VYR3A_AVX2_INLINE void widen(ChannelTotals& t, __m256i even, __m256i odd) {
+    const __m256i low = _mm256_set1_epi32(0x0000ffff);
+    t.r = _mm256_add_epi32(t.r, _mm256_and_si256(even, low));
+    t.b = _mm256_add_epi32(t.b, _mm256_srli_epi32(even, 16));
+    t.g = _mm256_add_epi32(t.g, _mm256_and_si256(odd, low));
+}
+__attribute__((target("avx2"))) void finish(const ChannelTotals& t, u32& s0, u32& s1, u32& s2) {
     alignas(32) u32 r[8], g[8], b[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(r), totR);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(g), totG);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(b), totB);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(r), t.r);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(g), t.g);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(b), t.b);
     s0 = s1 = s2 = 0;
     for (int k = 0; k < 8; ++k) {
         s0 += r[k];
@@ -225,6 +225,56 @@ __attribute__((target("avx2"))) void sum_channels_avx2(const u8* base, u32 lineS
         s2 += b[k];
     }
 }
+__attribute__((target("avx2"))) u32 finish(__m256i acc0, __m256i acc1) {
+    alignas(32) u32 lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_add_epi32(acc0, acc1));
+    u32 sum = 0;
+    for (u32 v : lanes) sum += v;
+    return sum;
+}
+
+template <bool kHold>
+__attribute__((target("avx2"))) u32 sum_luma_avx2(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
+    const LumaConsts k = luma_consts(cR, cG, cB);
+    __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0;
+    for (u32 y = 0; y < kBlocksY; ++y) luma_row<kHold>(base + static_cast<size_t>(y) * lineSize, k, acc0, acc1);
+    return finish(acc0, acc1);
+}
+
+__attribute__((target("avx2"))) void sum_channels_avx2(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) {
+    const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
+    ChannelTotals t = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    for (u32 y0 = 0; y0 < kBlocksY; y0 += kChannelRows) {
+        const u32 y1 = y0 + kChannelRows < kBlocksY ? y0 + kChannelRows : kBlocksY;
+        __m256i even = _mm256_setzero_si256(), odd = even;
+        for (u32 y = y0; y < y1; ++y) channel_row(base + static_cast<size_t>(y) * lineSize, mask, even, odd);
+        widen(t, even, odd);
+    }
+    finish(t, s0, s1, s2);
+}
+
+// Both sums of the Bayer-mono regression in one pass over the two buffers, row by row: the
+// luminance work of one buffer overlaps the reads of the other. Same per-lane arithmetic and
+// bounds as the two kernels above.
+template <bool kHold>
+__attribute__((target("avx2"))) u32 sum_luma_channels_avx2(const u8* baseY, u32 lineY, u32 cR, u32 cG, u32 cB,
+                                                            const u8* baseW, u32 lineW, u32& s0, u32& s1, u32& s2) {
+    const LumaConsts k = luma_consts(cR, cG, cB);
+    __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0;
+    ChannelTotals t = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    for (u32 y0 = 0; y0 < kBlocksY; y0 += kChannelRows) {
+        const u32 y1 = y0 + kChannelRows < kBlocksY ? y0 + kChannelRows : kBlocksY;
+        __m256i even = _mm256_setzero_si256(), odd = even;
+        for (u32 y = y0; y < y1; ++y) {
+            luma_row<kHold>(baseY + static_cast<size_t>(y) * lineY, k, acc0, acc1);
+            channel_row(baseW + static_cast<size_t>(y) * lineW, k.mask, even, odd);
+        }
+        widen(t, even, odd);
+    }
+    finish(t, s0, s1, s2);
+    return finish(acc0, acc1);
+}
+#undef VYR3A_AVX2_INLINE
 #endif
 
 // 0: the processor's best kernel, 1: SSE2, 2: AVX2 (tests pin one).
@@ -334,18 +384,47 @@ u32 GetStaticAverageW(SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
         }
     }
     const u32 a0 = s0 / kBlocks, a1 = s1 / kBlocks, a2 = s2 / kBlocks;
-    const u32 w = ex::uadd(ex::uadd(a0, a1), a2) / 3u;
+    const u32 w = white_level(a0, a1, a2);
     if (bDbgSyncAe) {
         VYR_LOG(kTag, "[%s] Mono    W (%3d %3d %3d)  W %3d", "GetStaticAverageW", s(a0), s(a1), s(a2), s(w));
     }
     return w;
 }
 
+namespace {
+
+// The master's Y and the slave's W. Where AVX2 runs and both fast averages serve their buffers
+// (so the debug switch is off and neither average logs), one pass over both buffers gives the
+// same two values as the two averages one after the other.
+void averages_y_w(SYNC_AE_AAO_BUFFER_INTO_STRUCT& bufY, SYNC_AE_AAO_BUFFER_INTO_STRUCT& bufW, u32& Y, u32& W) {
+#if VYR3A_AE_AVX2
+    if (use_avx2() && bufY.pAaoBuf != nullptr && bufW.pAaoBuf != nullptr && AeFastAveragesApply(bufY, true) &&
+        AeFastAveragesApply(bufW, false)) {
+        const u32* c = gVyr_ae_init_info.rMainCam.u4RGB2YCoef;
+        const u8* baseY = static_cast<const u8*>(bufY.pAaoBuf);
+        const u8* baseW = static_cast<const u8*>(bufW.pAaoBuf);
+        u32 s0 = 0, s1 = 0, s2 = 0;
+        const u32 sumY =
+            c[0] + c[1] + c[2] > kMaxUnheldCoefSum
+                ? sum_luma_channels_avx2<true>(baseY, bufY.u4LineSize, c[0], c[1], c[2], baseW, bufW.u4LineSize, s0, s1, s2)
+                : sum_luma_channels_avx2<false>(baseY, bufY.u4LineSize, c[0], c[1], c[2], baseW, bufW.u4LineSize, s0, s1,
+                                                s2);
+        Y = sumY / kBlocks;
+        W = white_level(s0 / kBlocks, s1 / kBlocks, s2 / kBlocks);
+        return;
+    }
+#endif
+    Y = GetStaticAverageY(bufY);
+    W = GetStaticAverageW(bufW);
+}
+
+}  // namespace
+
 void BayerMonoRegression(u32 dev, SYNC_AE_INPUT_INFO_STRUCT* pIn, SYNC_AE_OUTPUT_INFO_STRUCT* pOut) {
     const u32 m = m_vyrAE.u4MasterDev;
     // Both averages are taken (and logged) also when a fixed sync gain makes them moot.
-    const u32 Y = GetStaticAverageY(pIn[m].rAaoBuf);
-    const u32 W = GetStaticAverageW(pIn[dev].rAaoBuf);
+    u32 Y = 0, W = 0;
+    averages_y_w(pIn[m].rAaoBuf, pIn[dev].rAaoBuf, Y, W);
     u32 regrG, S;
     if (gVyr_ae_init_info.u4FixedSyncGain != 0) {
         regrG = 1024u;

@@ -16,16 +16,20 @@ const char kPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
-const unsigned kPow10[10] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
 
-// Number of decimal digits of v (1 for 0). v | 1 has the digits of v: only an even v can
-// differ from it, and 10^k - 1, the one value whose successor has one digit more, is odd.
-// bits * 1233 / 4096 is floor(log10(2^bits)) for bits 1..32; one compare finishes it.
+// Number of decimal digits of v, by compares: the branches are predicted, so the position of
+// whatever follows the number does not wait for a chain of arithmetic on the value.
 inline unsigned count10(unsigned v) {
-    const unsigned w = v | 1u;
-    const unsigned bits = 32u - static_cast<unsigned>(__builtin_clz(w));
-    const unsigned t = (bits * 1233u) >> 12;
-    return t + (w >= kPow10[t] ? 1u : 0u);
+    if (v < 10u) return 1;
+    if (v < 100u) return 2;
+    if (v < 1000u) return 3;
+    if (v < 10000u) return 4;
+    if (v < 100000u) return 5;
+    if (v < 1000000u) return 6;
+    if (v < 10000000u) return 7;
+    if (v < 100000000u) return 8;
+    if (v < 1000000000u) return 9;
+    return 10;
 }
 inline unsigned count16(unsigned v) { return (35u - static_cast<unsigned>(__builtin_clz(v | 1u))) >> 2; }
 

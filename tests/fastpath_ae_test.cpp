@@ -188,3 +188,70 @@ TEST(FastpathAe, FastAveragesServeUsualBuffersOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bayer-mono regression on random buffer pairs: one pass over both buffers (AVX2), the two
+// averages one after the other (SSE2) and the plain loops (debug on) give the same outputs.
+struct RegressionRun {
+    u32 ispGain, syncGain, coreSyncGain;
+    bool operator==(const RegressionRun& o) const {
+        return ispGain == o.ispGain && syncGain == o.syncGain && coreSyncGain == o.coreSyncGain;
+    }
+};
+
+RegressionRun run_bayer_mono(SYNC_AE_INPUT_INFO_STRUCT* in, u32 isp) {
+    SYNC_AE_OUTPUT_INFO_STRUCT out[2] = {};
+    out[1].rResult.rEvSetting.u4IspGain = isp;
+    m_vyrAE.u4MasterDev = 0;
+    m_vyrAE.u4SyncGain[1] = 0;
+    BayerMonoRegression(1, in, out);
+    return {out[1].rResult.rEvSetting.u4IspGain, out[1].u4SyncGain, m_vyrAE.u4SyncGain[1]};
+}
+
+TEST(FastpathAe, BayerMonoRegressionIsTheSameOverEveryPath) {
+    std::mt19937 rng(99);
+    std::vector<u8> memY, memW;
+    for (int k = 0; k < 300; ++k) {
+        const u32 lineY = 480 + 4 * (rng() % 4), lineW = 480 + 4 * (rng() % 4) + rng() % 4;
+        memY.assign(static_cast<size_t>(lineY) * 90 + 16, 0);
+        memW.assign(static_cast<size_t>(lineW) * 90 + 16, 0);
+        const u32 span = k % 3 == 0 ? 256 : 8 + rng() % 120;
+        const u32 floorY = rng() % (257 - span), floorW = rng() % (257 - span);
+        for (auto& b : memY) b = static_cast<u8>(floorY + rng() % span);
+        for (auto& b : memW) b = static_cast<u8>(floorW + rng() % span);
+        u32 c[3];
+        if (k % 2 == 0) {
+            c[0] = 2990, c[1] = 5870, c[2] = 1140 + rng() % 80;
+        } else {
+            for (u32& v : c) v = rng() % 20000;
+        }
+        for (u32 i = 0; i < 3; ++i) gVyr_ae_init_info.rMainCam.u4RGB2YCoef[i] = c[i];
+        gVyr_ae_init_info.u4FixedSyncGain = 0;
+        SYNC_AE_INPUT_INFO_STRUCT in[2] = {};
+        in[0].rAaoBuf.pAaoBuf = memY.data();
+        in[0].rAaoBuf.u4LineSize = lineY;
+        in[1].rAaoBuf.pAaoBuf = memW.data();
+        in[1].rAaoBuf.u4LineSize = lineW;
+        in[1].u4SyncGain = 900 + rng() % 300;
+        const u32 isp = 1024 + rng() % 4096;
+
+        bDbgSyncAe = 1;
+        AeFastForceKernel(1);
+        RegressionRun plain{};
+        {
+            vyr3a_test::LogCapture cap;
+            plain = run_bayer_mono(in, isp);
+        }
+        bDbgSyncAe = 0;
+        for (int kernel : kernels()) {
+            AeFastForceKernel(kernel);
+            vyr3a_test::LogCapture cap;
+            EXPECT_TRUE(run_bayer_mono(in, isp) == plain) << "case " << k << " kernel " << kernel;
+            EXPECT_TRUE(cap.messages().empty());
+        }
+    }
+    AeFastForceKernel(0);
+}
+
+}  // namespace
