@@ -160,12 +160,15 @@ __attribute__((target("avx2"))) inline u32 hsum(__m256i v) {
 // (r | g << 16 and b | x << 16) come out in order from one shuffle each. The plane values
 // are the low 32 bits of the 16 x 32-bit products, as ex::mul gives them; a green pre-gain of
 // 512 (the usual one) is a shift by 9, the same low 32 bits. `raw` holds, per 16-bit lane, the
-// larger of two blocks' raw levels (lanes 0, 1, 2 of each four: red, green, blue).
+// larger of two blocks' raw levels (lanes 0, 1, 2 of each four: red, green, blue). With red and
+// blue pre-gains of 0 .. 32767 (kSmallRB) their products are one multiply-add of the 16-bit
+// pair (level, next level) with (gain, 0): exact while the levels are below 32768, which the
+// caller checks per segment on `raw` (a segment with a higher level is filled again exactly).
 struct Eight {
     __m256i R, G, B, raw;
 };
 
-template <bool kGreen512>
+template <bool kGreen512, bool kSmallRB>
 __attribute__((target("avx2"), always_inline)) inline Eight fill8(const uint16_t* p, u32* planes, u32 at,
                                                                   __m256i vpR, __m256i vpG, __m256i vpB) {
     const __m256i a = _mm256_inserti128_si256(
@@ -178,15 +181,26 @@ __attribute__((target("avx2"), always_inline)) inline Eight fill8(const uint16_t
     const __m256i bx = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xdd));
     const __m256i low = _mm256_set1_epi32(0xffff);
     Eight e;
-    e.R = _mm256_mullo_epi32(_mm256_and_si256(rg, low), vpR);
+    e.R = kSmallRB ? _mm256_madd_epi16(rg, vpR) : _mm256_mullo_epi32(_mm256_and_si256(rg, low), vpR);
     e.G = kGreen512 ? _mm256_slli_epi32(_mm256_srli_epi32(rg, 16), 9) : _mm256_mullo_epi32(_mm256_srli_epi32(rg, 16), vpG);
-    e.B = _mm256_mullo_epi32(_mm256_and_si256(bx, low), vpB);
+    e.B = kSmallRB ? _mm256_madd_epi16(bx, vpB) : _mm256_mullo_epi32(_mm256_and_si256(bx, low), vpB);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + at), e.R);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + kPlaneSize + at), e.G);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + 2 * kPlaneSize + at), e.B);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + 3 * kPlaneSize + at), _mm256_srli_epi32(bx, 16));
     e.raw = _mm256_max_epu16(a, b);
     return e;
+}
+
+// Columns xs <= x < xe of one row filled block by block, as the plain fill does.
+void fill_exact(const uint16_t* src, u32* planes, u32 e0, u32 xs, u32 xe, const AWB_GAIN_T& p) {
+    for (u32 x = xs; x < xe; ++x) {
+        const uint16_t* blk = src + static_cast<size_t>(x) * 4;
+        planes[e0 + x] = ex::u32(ex::mul(blk[0], p.i4R));
+        planes[kPlaneSize + e0 + x] = ex::u32(ex::mul(blk[1], p.i4G));
+        planes[2 * kPlaneSize + e0 + x] = ex::u32(ex::mul(blk[2], p.i4B));
+        planes[3 * kPlaneSize + e0 + x] = blk[3];
+    }
 }
 
 // Per-segment sums of the white test: counts, R, G, B and the largest raw levels seen.
@@ -237,7 +251,7 @@ u32 raw_limit(i32 gain, u32 lim) {
 // an area. Main's gain is applied to each area's sums once at the end: the sum of gain * v
 // wrapped to 32 bits is gain * (the wrapped sum of v), wrapped. Segments outside the window
 // are only filled; those wholly inside it are tested without column masks.
-template <bool kScale512, bool kGreen512>
+template <bool kScale512, bool kGreen512, bool kSmallRB>
 __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 cols, u32 rows, u32 vecCols,
                                                     u32* planes, u32 x0, u32 x1, u32 y0, u32 y1, const Scan& sc,
                                                     const AWB_GAIN_T& pre, const WhiteTest& wt) {
@@ -250,9 +264,14 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
     if (wt.limG < limAll) limAll = wt.limG;
     // Raw levels within these keep every plane value of the segment at most limAll (x never
     // counts). The planes hold the low 32 bits of level * gain (green 512 shifted is the same).
-    const short limR = static_cast<short>(raw_limit(pre.i4R, limAll));
+    // The multiply-add fill of red and blue also needs their levels below 32768.
+    const u32 rbMax = kSmallRB ? 0x7fffu : 0xffffu;
+    const u32 rawR = raw_limit(pre.i4R, limAll), rawB = raw_limit(pre.i4B, limAll);
+    const short limR = static_cast<short>(rawR < rbMax ? rawR : rbMax);
     const short limG = static_cast<short>(raw_limit(pre.i4G, limAll));
-    const short limB = static_cast<short>(raw_limit(pre.i4B, limAll));
+    const short limB = static_cast<short>(rawB < rbMax ? rawB : rbMax);
+    const __m256i rbLim = _mm256_setr_epi16(0x7fff, -1, 0x7fff, -1, 0x7fff, -1, 0x7fff, -1, 0x7fff, -1, 0x7fff, -1,
+                                            0x7fff, -1, 0x7fff, -1);
     const __m256i lim = _mm256_setr_epi16(limR, limG, limB, -1, limR, limG, limB, -1, limR, limG, limB, -1, limR, limG,
                                           limB, -1);
     const __m256i scale = _mm256_set1_epi32(sc.scale);
@@ -270,20 +289,33 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
         for (u32 seg = 0; seg * kAreaW < vecCols; ++seg) {
             const u32 xs = seg * kAreaW, xe = xs + kAreaW < vecCols ? xs + kAreaW : vecCols;
             if (!rowIn || xe <= x0 || xs >= x1) {
-                for (u32 x = xs; x < xe; x += 8) fill8<kGreen512>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR, vpG, vpB);
+                __m256i top = _mm256_setzero_si256();
+                for (u32 x = xs; x < xe; x += 8) {
+                    const Eight e = fill8<kGreen512, kSmallRB>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR,
+                                                               vpG, vpB);
+                    if (kSmallRB) top = _mm256_max_epu16(top, e.raw);
+                }
+                if (kSmallRB) {
+                    const __m256i over = _mm256_xor_si256(_mm256_max_epu16(top, rbLim), rbLim);
+                    if (!_mm256_testz_si256(over, over)) fill_exact(src, planes, e0, xs, xe, pre);
+                }
                 continue;
             }
             SegAcc s{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
                      _mm256_setzero_si256()};
             if (xs >= x0 && xe <= x1) {
                 for (u32 x = xs; x < xe; x += 8) {
-                    const Eight e = fill8<kGreen512>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR, vpG, vpB);
+                    const Eight e = fill8<kGreen512, kSmallRB>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR, vpG, vpB);
                     white8<kScale512>(e, level_out(e.G, yLo1, ySpan), scale, lR, hR, lB, hB, s);
                 }
             } else {
                 for (u32 x = xs; x < xe; x += 8) {
-                    const Eight e = fill8<kGreen512>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR, vpG, vpB);
-                    if (x + 8 <= x0 || x >= x1) continue;
+                    const Eight e = fill8<kGreen512, kSmallRB>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR, vpG, vpB);
+                    if (x + 8 <= x0 || x >= x1) {
+                        // Outside the window, but filled: its levels still decide the refill.
+                        if (kSmallRB) s.top = _mm256_max_epu16(s.top, e.raw);
+                        continue;
+                    }
                     __m256i notCand = level_out(e.G, yLo1, ySpan);
                     if (x < x0 || x + 8 > x1) {
                         // Columns before x0 or after x1 - 1 (x1 > x0 here, so x1 - 1 >= 0).
@@ -295,9 +327,11 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
                 }
             }
             // A raw level beyond its channel's limit (a plane value possibly beyond the smallest
-            // of the three limits): this segment again, block by block.
+            // of the three limits, or a level the multiply-add fill cannot take): this segment
+            // again, block by block.
             const __m256i over = _mm256_xor_si256(_mm256_max_epu16(s.top, lim), lim);
             if (!_mm256_testz_si256(over, over)) {
+                if (kSmallRB) fill_exact(src, planes, e0, xs, xe, pre);
                 plain_scan_row(planes, y, xs > x0 ? xs : x0, xe < x1 ? xe : x1, sc);
                 continue;
             }
@@ -356,8 +390,14 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
         done = keep_cols & ~7u;
         if (done > 0 && keep_rows > 0) {
             const bool g512 = cam.rPregain2.i4G == 512;
-            const auto kernel = sc.scale == 512 ? (g512 ? fill_scan_avx2<true, true> : fill_scan_avx2<true, false>)
-                                                : (g512 ? fill_scan_avx2<false, true> : fill_scan_avx2<false, false>);
+            const bool smallRB = pR >= 0 && pR <= 32767 && pB >= 0 && pB <= 32767;
+            using Kernel = decltype(&fill_scan_avx2<true, true, true>);
+            static const Kernel kKernels[8] = {
+                fill_scan_avx2<false, false, false>, fill_scan_avx2<false, false, true>,
+                fill_scan_avx2<false, true, false>,  fill_scan_avx2<false, true, true>,
+                fill_scan_avx2<true, false, false>,  fill_scan_avx2<true, false, true>,
+                fill_scan_avx2<true, true, false>,   fill_scan_avx2<true, true, true>};
+            const Kernel kernel = kKernels[(sc.scale == 512 ? 4 : 0) + (g512 ? 2 : 0) + (smallRB ? 1 : 0)];
             kernel(static_cast<const uint16_t*>(cam.pAaoBuf), cols, keep_rows, done, planes, x0, x1, y0, y1, sc,
                    cam.rPregain2, white_test(sc));
         }
