@@ -44,16 +44,15 @@ int gCsFastKernel = 0;
 }
 
 // Smallest level v (0 .. 65535) with scaled(v, p) >= t, or 65536 when there is none. With
-// 0 <= p < 2^20 the product of the 8-bit level (at most 4096) and p cannot wrap, so scaled is
-// non-decreasing in v and a threshold on it is a threshold on the raw level.
+// 0 <= p < 2^20 the product of the 8-bit level L = (v + 8) >> 4 (at most 4096) and p cannot
+// wrap, so scaled(v, p) >= t is L * p >= 512 * t, that is L >= ceil(512 * t / p); the smallest
+// v reaching a level L > 0 is 16 * L - 8.
 [[maybe_unused]] u32 first_level_at(u32 t, i32 p) {
-    u32 lo = 0, hi = 65536;
-    while (lo < hi) {
-        const u32 mid = (lo + hi) / 2;
-        if (scaled(static_cast<uint16_t>(mid), p) >= t) hi = mid;
-        else lo = mid + 1;
-    }
-    return lo;
+    if (p == 0) return t == 0 ? 0u : 65536u;
+    const uint64_t need = static_cast<uint64_t>(t) * 512u;
+    const uint64_t level = (need + static_cast<uint64_t>(p) - 1u) / static_cast<uint64_t>(p);
+    if (level > 4096u) return 65536u;
+    return level == 0 ? 0u : static_cast<u32>(16u * level - 8u);
 }
 
 #if VYR3A_CS_AVX2
@@ -240,6 +239,8 @@ void average(int cam) {
 }  // namespace
 
 void AwbChildStatsForceKernel(int kernel) { gCsFastKernel = kernel; }
+
+u32 AwbChildFirstLevel(u32 t, i32 p) { return first_level_at(t, p); }
 
 void SyncAwbAdvPPChildStats(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMap, SYNC_AWB_INPUT_INFO_STRUCT* pIn) {
     std::memset(&gAdvPPInfo, 0, sizeof(gAdvPPInfo));

@@ -515,6 +515,61 @@ TEST_P(FastpathAwbKernels, WhiteLevelsAtTheirChannelLimitsAndLumaBandsAcrossTheS
     }
 }
 
+TEST_P(FastpathAwbKernels, SmallGainFillWithLevelsAroundTheSignedHalfword) {
+    // With red and blue pre-gains of at most 32767 the kernel multiplies 16-bit pairs, which
+    // holds for levels below 32768 only: levels of 32767, 32768 and 65535 in any channel, inside,
+    // across and outside the windows, must give the planes, areas and result of the plain code.
+    awb_test::ResetAwbState();
+    std::mt19937 rng(5150);
+    Frame f(rng);
+    const i32 gains[] = {1000, 512, 900, 32767, 1, 0};
+    const uint16_t levels[] = {32767, 32768, 65535, 32766, 1200};
+    for (int k = 0; k < 200; ++k) {
+        f.randomize();
+        random_tuning(rng);
+        if (k % 2 == 0) gWPTuningParam.WP_Y_th[0] = 0, gWPTuningParam.WP_Y_th[1] = 0xffffffffu;
+        for (int c = 0; c < 2; ++c) {
+            SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
+            cam.rPregain2 = AWB_GAIN_T{gains[rng() % 6], gains[rng() % 6], gains[rng() % 6]};
+            uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
+            const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
+            const u32 every = 1 + rng() % 400;  // from a few blocks per frame to most of them
+            for (size_t i = 0; i < n; ++i) {
+                for (int ch = 0; ch < 3; ++ch) b[i * 4 + ch] = static_cast<uint16_t>(1000 + rng() % 200);
+                if (rng() % every == 0) b[i * 4 + rng() % 4] = levels[rng() % 5];
+            }
+        }
+        const WpRef want = reference_white_point(f.map, f.in());
+        AWB_SYNC_RESULT res{};
+        SyncAwbWhitePoint(&f.map, &f.in(), res);
+        ASSERT_NO_FATAL_FAILURE(ExpectWhitePoint(res, want, k));
+    }
+}
+
+TEST(FastpathAwb, FirstRawLevelOfAThresholdMatchesASearchOfTheScaledLevels) {
+    // The raw-level bounds of the child-statistics walk: the smallest level whose scaled value
+    // reaches t, against a search over the (non-decreasing) scaled levels themselves.
+    auto scaled = [](u32 v, i32 p) { return ex::shr(ex::umul(ex::shr(v + 8u, 4), ex::u32(p)), 9); };
+    auto search = [&](u32 t, i32 p) {
+        u32 lo = 0, hi = 65536;
+        while (lo < hi) {
+            const u32 mid = (lo + hi) / 2;
+            if (scaled(mid, p) >= t) hi = mid;
+            else lo = mid + 1;
+        }
+        return lo;
+    };
+    std::mt19937 rng(31);
+    const i32 gains[] = {0, 1, 2, 511, 512, 513, 1000, 32767, 65535, (1 << 20) - 1};
+    for (const i32 p : gains) {
+        const u32 top = scaled(65535, p);
+        std::vector<u32> ts = {0, 1, 2, top, top + 1, top > 0 ? top - 1 : 0, 0xffffffffu};
+        for (int k = 0; k < 200; ++k) ts.push_back(rng() % (top + 2));
+        for (int k = 0; k < 20; ++k) ts.push_back(scaled(rng() % 65536, p));
+        for (const u32 t : ts) EXPECT_EQ(AwbChildFirstLevel(t, p), search(t, p)) << "t " << t << " p " << p;
+    }
+}
+
 TEST(FastpathAwb, BlendingSumsMatchThePlainLoopsOnRandomParentBlocks) {
     // The AVX2 parent-block sums against the plain loops: counts of 0 and negative counts,
     // INT_MIN / -1, levels whose 4 x wraps, light modes outside 0..7, grids of every width.
