@@ -418,6 +418,25 @@ void averages_y_w(SYNC_AE_AAO_BUFFER_INTO_STRUCT& bufY, SYNC_AE_AAO_BUFFER_INTO_
     W = GetStaticAverageW(bufW);
 }
 
+// The step both regressions share: RegrG = 1024 x master / slave (1024 when the slave reads 0),
+// or the tuned fixed sync gain in place of the framework's one; the sync gain is then held and
+// applied.
+struct Regression {
+    u32 regrG, syncG, applyG;
+};
+Regression regress(u32 dev, SYNC_AE_INPUT_INFO_STRUCT* pIn, SYNC_AE_OUTPUT_INFO_STRUCT* pOut, u32 master, u32 slave) {
+    Regression r{1024u, 0u, 0u};
+    u32 S;
+    if (gVyr_ae_init_info.u4FixedSyncGain != 0) {
+        S = gVyr_ae_init_info.u4FixedSyncGain;
+    } else {
+        r.regrG = slave != 0 ? ex::udiv(ex::umul(master, 1024u), slave) : 1024u;
+        S = sync_gain(dev, pIn, r.regrG);
+    }
+    r.applyG = apply_sync_gain(dev, pOut, S, r.syncG);
+    return r;
+}
+
 }  // namespace
 
 void BayerMonoRegression(u32 dev, SYNC_AE_INPUT_INFO_STRUCT* pIn, SYNC_AE_OUTPUT_INFO_STRUCT* pOut) {
@@ -425,19 +444,10 @@ void BayerMonoRegression(u32 dev, SYNC_AE_INPUT_INFO_STRUCT* pIn, SYNC_AE_OUTPUT
     // Both averages are taken (and logged) also when a fixed sync gain makes them moot.
     u32 Y = 0, W = 0;
     averages_y_w(pIn[m].rAaoBuf, pIn[dev].rAaoBuf, Y, W);
-    u32 regrG, S;
-    if (gVyr_ae_init_info.u4FixedSyncGain != 0) {
-        regrG = 1024u;
-        S = gVyr_ae_init_info.u4FixedSyncGain;
-    } else {
-        regrG = W != 0 ? ex::udiv(ex::umul(Y, 1024u), W) : 1024u;
-        S = sync_gain(dev, pIn, regrG);
-    }
-    u32 syncG = 0;
-    const u32 applyG = apply_sync_gain(dev, pOut, S, syncG);
+    const Regression r = regress(dev, pIn, pOut, Y, W);
     if (bDbgSyncAe) {
-        VYR_LOG(kTag, "[%s] Y %3d  W %3d  RegrG %4d  SyncG %4d  ApplyG %4d", "BayerMonoRegression", s(Y), s(W), s(regrG),
-                s(syncG), s(applyG));
+        VYR_LOG(kTag, "[%s] Y %3d  W %3d  RegrG %4d  SyncG %4d  ApplyG %4d", "BayerMonoRegression", s(Y), s(W),
+                s(r.regrG), s(r.syncG), s(r.applyG));
     }
 }
 
@@ -445,18 +455,9 @@ void BayerBayerRegression(u32 dev, SYNC_AE_INPUT_INFO_STRUCT* pIn, SYNC_AE_OUTPU
     const u32 m = m_vyrAE.u4MasterDev;
     const u32 cM = pIn[m].Input.u4CWValue;
     const u32 cS = pIn[dev].Input.u4CWValue;
-    u32 regrG, S;
-    if (gVyr_ae_init_info.u4FixedSyncGain != 0) {
-        regrG = 1024u;
-        S = gVyr_ae_init_info.u4FixedSyncGain;
-    } else {
-        regrG = cS != 0 ? ex::udiv(ex::umul(cM, 1024u), cS) : 1024u;
-        S = sync_gain(dev, pIn, regrG);
-    }
-    u32 syncG = 0;
-    const u32 applyG = apply_sync_gain(dev, pOut, S, syncG);
+    const Regression r = regress(dev, pIn, pOut, cM, cS);
     if (bDbgSyncAe) {
         VYR_LOG(kTag, "[%s] Y %3d  Y %3d  RegrG %4d  SyncG %4d  ApplyG %4d", "BayerBayerRegression", s(cM), s(cS),
-                s(regrG), s(syncG), s(applyG));
+                s(r.regrG), s(r.syncG), s(r.applyG));
     }
 }

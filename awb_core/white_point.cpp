@@ -75,6 +75,33 @@ struct Scan {
     u32 (*sums)[3];
 };
 
+// Columns xs <= x < xe of one row filled block by block: each plane value the low 32 bits of
+// level x pre-gain, as ex::mul gives it, and the x level as it stands.
+void fill_exact(const uint16_t* src, u32* planes, u32 e0, u32 xs, u32 xe, const AWB_GAIN_T& p) {
+    for (u32 x = xs; x < xe; ++x) {
+        const uint16_t* blk = src + static_cast<size_t>(x) * 4;
+        planes[e0 + x] = ex::u32(ex::mul(blk[0], p.i4R));
+        planes[kPlaneSize + e0 + x] = ex::u32(ex::mul(blk[1], p.i4G));
+        planes[2 * kPlaneSize + e0 + x] = ex::u32(ex::mul(blk[2], p.i4B));
+        planes[3 * kPlaneSize + e0 + x] = blk[3];
+    }
+}
+
+// Adds `n` white blocks with these summed levels to area a of the camera's tables (main's sums
+// are taken with its gain: the sum of gain x v wrapped to 32 bits is gain x (the wrapped sum)).
+void add_to_area(const Scan& sc, u32 a, u32 n, u32 r, u32 g, u32 b) {
+    sc.counts[a] += n;
+    if (sc.gain) {
+        sc.sums[a][0] += ex::umul(ex::u32(sc.gain->i4R), r);
+        sc.sums[a][1] += ex::umul(ex::u32(sc.gain->i4G), g);
+        sc.sums[a][2] += ex::umul(ex::u32(sc.gain->i4B), b);
+    } else {
+        sc.sums[a][0] += r;
+        sc.sums[a][1] += g;
+        sc.sums[a][2] += b;
+    }
+}
+
 // The white test of one row's columns x0 <= x < x1 as the plain walk does it, counting and
 // summing into the camera's areas.
 void plain_scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
@@ -90,17 +117,7 @@ void plain_scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
         if (!(ylo < g && g < yhi)) continue;
         const u32 r = P0[e], b = P2[e];
         if (!ratio_in_band(g, r, sc.scale, sc.gr) || !ratio_in_band(g, b, sc.scale, sc.gb)) continue;
-        const u32 a = rowArea + (x >= kAreaW ? 1u : 0u) + (x >= 2 * kAreaW ? 1u : 0u);
-        sc.counts[a] += 1;
-        if (sc.gain) {
-            sc.sums[a][0] += ex::umul(ex::u32(sc.gain->i4R), r);
-            sc.sums[a][1] += ex::umul(ex::u32(sc.gain->i4G), g);
-            sc.sums[a][2] += ex::umul(ex::u32(sc.gain->i4B), b);
-        } else {
-            sc.sums[a][0] += r;
-            sc.sums[a][1] += g;
-            sc.sums[a][2] += b;
-        }
+        add_to_area(sc, rowArea + (x >= kAreaW ? 1u : 0u) + (x >= 2 * kAreaW ? 1u : 0u), 1, r, g, b);
     }
 }
 
@@ -190,17 +207,6 @@ __attribute__((target("avx2"), always_inline)) inline Eight fill8(const uint16_t
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + 3 * kPlaneSize + at), _mm256_srli_epi32(bx, 16));
     e.raw = _mm256_max_epu16(a, b);
     return e;
-}
-
-// Columns xs <= x < xe of one row filled block by block, as the plain fill does.
-void fill_exact(const uint16_t* src, u32* planes, u32 e0, u32 xs, u32 xe, const AWB_GAIN_T& p) {
-    for (u32 x = xs; x < xe; ++x) {
-        const uint16_t* blk = src + static_cast<size_t>(x) * 4;
-        planes[e0 + x] = ex::u32(ex::mul(blk[0], p.i4R));
-        planes[kPlaneSize + e0 + x] = ex::u32(ex::mul(blk[1], p.i4G));
-        planes[2 * kPlaneSize + e0 + x] = ex::u32(ex::mul(blk[2], p.i4B));
-        planes[3 * kPlaneSize + e0 + x] = blk[3];
-    }
 }
 
 // Per-segment sums of the white test: counts, R, G, B and the largest raw levels seen.
@@ -342,19 +348,8 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
             t[3] = _mm256_add_epi32(t[3], s.sb);
         }
     }
-    for (u32 a = 0; a < kAreaNum; ++a) {
-        const u32 r = hsum(acc[a][1]), g = hsum(acc[a][2]), b = hsum(acc[a][3]);
-        sc.counts[a] += hsum(acc[a][0]);
-        if (sc.gain) {
-            sc.sums[a][0] += ex::umul(ex::u32(sc.gain->i4R), r);
-            sc.sums[a][1] += ex::umul(ex::u32(sc.gain->i4G), g);
-            sc.sums[a][2] += ex::umul(ex::u32(sc.gain->i4B), b);
-        } else {
-            sc.sums[a][0] += r;
-            sc.sums[a][1] += g;
-            sc.sums[a][2] += b;
-        }
-    }
+    for (u32 a = 0; a < kAreaNum; ++a)
+        add_to_area(sc, a, hsum(acc[a][0]), hsum(acc[a][1]), hsum(acc[a][2]), hsum(acc[a][3]));
 }
 #endif
 
@@ -433,14 +428,7 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
             }
         }
 #endif
-        for (; x < keep_cols; ++x) {
-            ChildBlock blk;
-            std::memcpy(&blk, src + x, sizeof(blk));
-            P0[e0 + x] = ex::u32(ex::mul(blk.r, pR));
-            P1[e0 + x] = ex::u32(ex::mul(blk.g, pG));
-            P2[e0 + x] = ex::u32(ex::mul(blk.b, pB));
-            P3[e0 + x] = blk.x;
-        }
+        fill_exact(reinterpret_cast<const uint16_t*>(src), planes, e0, x, keep_cols, cam.rPregain2);
         const u32 from = x0 > done ? x0 : done;
         if (y >= y0 && y < y1 && from < x1) plain_scan_row(planes, y, from, x1, sc);
     }
