@@ -89,7 +89,8 @@ void fill_exact(const uint16_t* src, u32* planes, u32 e0, u32 xs, u32 xe, const 
 
 // Adds `n` white blocks with these summed levels to area a of the camera's tables (main's sums
 // are taken with its gain: the sum of gain x v wrapped to 32 bits is gain x (the wrapped sum)).
-void add_to_area(const Scan& sc, u32 a, u32 n, u32 r, u32 g, u32 b) {
+// Kept inline: as a call it changes how the AVX2 kernel's loop is compiled and slows it by ~5 %.
+inline __attribute__((always_inline)) void add_to_area(const Scan& sc, u32 a, u32 n, u32 r, u32 g, u32 b) {
     sc.counts[a] += n;
     if (sc.gain) {
         sc.sums[a][0] += ex::umul(ex::u32(sc.gain->i4R), r);
