@@ -364,7 +364,6 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
     const u32 rows = ex::umul(5u, cam.u4ParentBlkNumY);
     const u32 keep_cols = cols < kPlaneW ? cols : kPlaneW;
     const u32 keep_rows = rows < kPlaneH ? rows : kPlaneH;
-    const i32 pR = cam.rPregain2.i4R, pG = cam.rPregain2.i4G, pB = cam.rPregain2.i4B;
 
     // Window corners are held on the plane grid, then to the filled part of it.
     const u32 x0 = ex::u32(hold(sc.lu->i4X, kPlaneW));
@@ -374,10 +373,13 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
     if (x1 > keep_cols) x1 = keep_cols;
     if (y1 > keep_rows) y1 = keep_rows;
 
+#if defined(__SSE2__)
+    const i32 pR = cam.rPregain2.i4R, pG = cam.rPregain2.i4G, pB = cam.rPregain2.i4B;
     u32* const P0 = planes;
     u32* const P1 = planes + kPlaneSize;
     u32* const P2 = planes + 2 * kPlaneSize;
     u32* const P3 = planes + 3 * kPlaneSize;
+#endif
     const auto* blocks = static_cast<const ChildBlock*>(cam.pAaoBuf);
     // Columns of every kept row already filled and scanned by the AVX2 kernel.
     u32 done = 0;
