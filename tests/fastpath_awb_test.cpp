@@ -241,6 +241,9 @@ void random_tuning(std::mt19937& rng) {
     band(t.GR_ratio_th_sub, 200, 400);
     band(t.GB_ratio_th_sub, 200, 400);
     band(t.WP_Y_th, 50000, 1000000);
+    // Tunings often use one band for both ratios.
+    if (rng() % 3 == 0) std::memcpy(t.GB_ratio_main, t.GR_ratio_main, sizeof t.GR_ratio_main);
+    if (rng() % 3 == 0) std::memcpy(t.GB_ratio_th_sub, t.GR_ratio_th_sub, sizeof t.GR_ratio_th_sub);
     t.WP_area_hit_ratio = static_cast<u8>(rng() % 4 == 0 ? 1 : 0);
     t.PP_ratio_table[0] = static_cast<u8>(rng() % 5);
     t.PP_ratio_table[1] = static_cast<u8>(rng() % 10);
@@ -537,6 +540,52 @@ TEST_P(FastpathAwbKernels, SmallGainFillWithLevelsAroundTheSignedHalfword) {
             for (size_t i = 0; i < n; ++i) {
                 for (int ch = 0; ch < 3; ++ch) b[i * 4 + ch] = static_cast<uint16_t>(1000 + rng() % 200);
                 if (rng() % every == 0) b[i * 4 + rng() % 4] = levels[rng() % 5];
+            }
+        }
+        const WpRef want = reference_white_point(f.map, f.in());
+        AWB_SYNC_RESULT res{};
+        SyncAwbWhitePoint(&f.map, &f.in(), res);
+        ASSERT_NO_FATAL_FAILURE(ExpectWhitePoint(res, want, k));
+    }
+}
+
+TEST_P(FastpathAwbKernels, GreyBlocksAtTheSixteenBitSumBoundTheLumaEdgesAndBetweenTwoBands) {
+    // Grey blocks (the same level in all three channels, equal pre-gains) are white for both
+    // cameras whatever their level, against the plain code, inside, across and outside the
+    // windows:
+    // - whole segments of 13106 .. 13109, or mixed with low levels: the kernel sums the levels
+    //   of five blocks per lane in 16 bits, which holds up to 13107 (the pre-gain is odd, so a
+    //   lost carry cannot vanish in the 32-bit sums);
+    // - greens at, next to and one off both edges of the luma band;
+    // - some blocks a little bluer, white by G/B only when its band reaches further than G/R's.
+    awb_test::ResetAwbState();
+    std::mt19937 rng(1310);
+    Frame f(rng);
+    const uint16_t levels[] = {13106, 13107, 13108, 13109, 40, 6515, 6516};
+    const i32 p = 515;
+    for (int k = 0; k < 160; ++k) {
+        f.randomize();
+        random_tuning(rng);
+        SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+        const bool edges = k % 4 == 3;
+        const u32 L1 = 100 + rng() % 3000, L2 = L1 + 2 + rng() % 3000;
+        t.WP_Y_th[0] = edges ? ex::u32(p) * L1 - k / 4 % 2 : 0;
+        t.WP_Y_th[1] = edges ? ex::u32(p) * L2 + k / 8 % 2 : 0xffffffffu;
+        t.GR_ratio_main[0] = t.GB_ratio_main[0] = 80, t.GR_ratio_main[1] = 125, t.GB_ratio_main[1] = k % 2 ? 130 : 125;
+        t.GR_ratio_th_sub[0] = t.GB_ratio_th_sub[0] = 410, t.GR_ratio_th_sub[1] = 640;
+        t.GB_ratio_th_sub[1] = k % 2 ? 680 : 640;
+        for (int c = 0; c < 2; ++c) {
+            SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
+            cam.rPregain2 = AWB_GAIN_T{p, p, p};
+            uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
+            const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
+            const uint16_t mostly = levels[k % 4];
+            for (size_t i = 0; i < n; ++i) {
+                uint16_t v = k % 8 < 4 ? mostly : levels[rng() % 7];
+                if (edges) v = static_cast<uint16_t>((rng() % 2 ? L1 : L2) + rng() % 3 - 1);
+                b[i * 4] = b[i * 4 + 1] = b[i * 4 + 2] = v;
+                // G/B of about 127 (main) or 650 (main2).
+                if (rng() % 4 == 0) b[i * 4 + 2] = static_cast<uint16_t>(c == 0 ? v * 100u / 127u : v * 512u / 650u);
             }
         }
         const WpRef want = reference_white_point(f.map, f.in());
