@@ -50,9 +50,10 @@ struct BlockSums {
 };
 
 #if VYR3A_BL_AVX2
-// Four parent blocks of a row at a time, columns x < end (end a multiple of 4). The averages
-// 4 * v / n are divided in double precision: |4 * v| <= 2^31, so a quotient that is not whole
-// lies at least 2^-31 (relative) from every integer and the correctly rounded double keeps its
+// Eight parent blocks of a row at a time, columns x < end (end a multiple of 4; a last group of
+// four is read with a masked load, its other lanes 0 and so not taken). The averages 4 * v / n
+// are divided in double precision: |4 * v| <= 2^31, so a quotient that is not whole lies at
+// least 2^-31 (relative) from every integer and the correctly rounded double keeps its
 // integer part; a whole one is exact, and INT_MIN / -1 converts to INT_MIN as ex::div gives it.
 // Blocks with n = 0, a light mode outside 0..7 or not in the mask, or green below the threshold
 // are masked out; the sums wrap as the plain ones do. When all of a group's 4 * v and n are below
@@ -60,53 +61,68 @@ struct BlockSums {
 // more than |4 * v / n| * 2^-24 from every integer (at least 1 / |n| away, and
 // |4 * v| / |n| * 2^-24 < 1 / |n|), so single precision, eight lanes per division, gives the same
 // integer parts.
+__attribute__((target("avx2"))) inline __m256i quotient_pd(__m256i v, __m256i n) {
+    const __m128i lo = _mm256_cvttpd_epi32(
+        _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(v)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(n))));
+    const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)),
+                                                         _mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1))));
+    return _mm256_set_m128i(hi, lo);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i load8(const i32* p, bool four, __m256i first4) {
+    return four ? _mm256_maskload_epi32(p, first4) : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 __attribute__((target("avx2"))) void accumulate_row_avx2(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32 y, u32 end,
                                                          u32 mask, i32 th, BlockSums& s) {
-    const __m128i vmask = _mm_set1_epi32(ex::s32(mask)), one = _mm_set1_epi32(1), seven = _mm_set1_epi32(7);
-    const __m128i vth = _mm_set1_epi32(th), zero = _mm_setzero_si128();
-    const __m128i small = _mm_set1_epi32(~0xffffff);  // bits at or above 2^24
-    __m128i ar = zero, ag = zero, ab = zero, an = zero;
-    for (u32 x = 0; x < end; x += 4) {
-        const __m128i mode = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cam.i4ParentBlkLightMode[y][x]));
-        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cam.i4ParentBlkCount[y][x]));
-        const __m128i G = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cam.i4ParentBlkG[y][x])), 2);
-        const __m128i R = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cam.i4ParentBlkR[y][x])), 2);
-        const __m128i B = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cam.i4ParentBlkB[y][x])), 2);
-        __m128i g, r, b;
-        const __m128i big = _mm_or_si128(_mm_or_si128(_mm_abs_epi32(G), _mm_abs_epi32(R)),
-                                         _mm_or_si128(_mm_abs_epi32(B), _mm_abs_epi32(n)));
-        if (_mm_testz_si128(big, small)) {
-            const __m256 n8 = _mm256_cvtepi32_ps(_mm256_set_m128i(n, n));
-            const __m256i gr = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_set_m128i(R, G)), n8));
-            g = _mm256_castsi256_si128(gr);
-            r = _mm256_extracti128_si256(gr, 1);
-            b = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(B), _mm256_castps256_ps128(n8)));
+    const __m256i vmask = _mm256_set1_epi32(ex::s32(mask)), one = _mm256_set1_epi32(1), seven = _mm256_set1_epi32(7);
+    const __m256i vth = _mm256_set1_epi32(th), zero = _mm256_setzero_si256();
+    const __m256i small = _mm256_set1_epi32(~0xffffff);  // bits at or above 2^24
+    const __m256i first4 = _mm256_setr_epi32(-1, -1, -1, -1, 0, 0, 0, 0);
+    __m256i ar = zero, ag = zero, ab = zero, an = zero;
+    for (u32 x = 0; x < end; x += 8) {
+        const bool four = x + 8 > end;
+        const __m256i mode = load8(&cam.i4ParentBlkLightMode[y][x], four, first4);
+        const __m256i n = load8(&cam.i4ParentBlkCount[y][x], four, first4);
+        const __m256i G = _mm256_slli_epi32(load8(&cam.i4ParentBlkG[y][x], four, first4), 2);
+        const __m256i R = _mm256_slli_epi32(load8(&cam.i4ParentBlkR[y][x], four, first4), 2);
+        const __m256i B = _mm256_slli_epi32(load8(&cam.i4ParentBlkB[y][x], four, first4), 2);
+        __m256i g, r, b;
+        const __m256i big = _mm256_or_si256(_mm256_or_si256(_mm256_abs_epi32(G), _mm256_abs_epi32(R)),
+                                            _mm256_or_si256(_mm256_abs_epi32(B), _mm256_abs_epi32(n)));
+        if (_mm256_testz_si256(big, small)) {
+            const __m256 nf = _mm256_cvtepi32_ps(n);
+            g = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(G), nf));
+            r = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(R), nf));
+            b = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(B), nf));
         } else {
-            const __m256d dn = _mm256_cvtepi32_pd(n);
-            g = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(G), dn));
-            r = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(R), dn));
-            b = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(B), dn));
+            g = quotient_pd(G, n);
+            r = quotient_pd(R, n);
+            b = quotient_pd(B, n);
         }
         // mode <= 7 unsigned, its bit in the mask, n != 0, g >= th.
-        const __m128i inRange = _mm_cmpeq_epi32(_mm_min_epu32(mode, seven), mode);
-        const __m128i bit = _mm_and_si128(_mm_srlv_epi32(vmask, _mm_and_si128(mode, seven)), one);
-        __m128i take = _mm_and_si128(inRange, _mm_cmpeq_epi32(bit, one));
-        take = _mm_andnot_si128(_mm_cmpeq_epi32(n, zero), take);
-        take = _mm_andnot_si128(_mm_cmpgt_epi32(vth, g), take);
-        ar = _mm_add_epi32(ar, _mm_and_si128(take, r));
-        ag = _mm_add_epi32(ag, _mm_and_si128(take, g));
-        ab = _mm_add_epi32(ab, _mm_and_si128(take, b));
-        an = _mm_sub_epi32(an, take);
+        const __m256i inRange = _mm256_cmpeq_epi32(_mm256_min_epu32(mode, seven), mode);
+        const __m256i bit = _mm256_and_si256(_mm256_srlv_epi32(vmask, _mm256_and_si256(mode, seven)), one);
+        __m256i take = _mm256_and_si256(inRange, _mm256_cmpeq_epi32(bit, one));
+        take = _mm256_andnot_si256(_mm256_cmpeq_epi32(n, zero), take);
+        take = _mm256_andnot_si256(_mm256_cmpgt_epi32(vth, g), take);
+        ar = _mm256_add_epi32(ar, _mm256_and_si256(take, r));
+        ag = _mm256_add_epi32(ag, _mm256_and_si256(take, g));
+        ab = _mm256_add_epi32(ab, _mm256_and_si256(take, b));
+        an = _mm256_sub_epi32(an, take);
     }
-    alignas(16) u32 l[4][4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(l[0]), ar);
-    _mm_store_si128(reinterpret_cast<__m128i*>(l[1]), ag);
-    _mm_store_si128(reinterpret_cast<__m128i*>(l[2]), ab);
-    _mm_store_si128(reinterpret_cast<__m128i*>(l[3]), an);
-    s.r += l[0][0] + l[0][1] + l[0][2] + l[0][3];
-    s.g += l[1][0] + l[1][1] + l[1][2] + l[1][3];
-    s.b += l[2][0] + l[2][1] + l[2][2] + l[2][3];
-    s.n += l[3][0] + l[3][1] + l[3][2] + l[3][3];
+    alignas(32) u32 l[4][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l[0]), ar);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l[1]), ag);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l[2]), ab);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l[3]), an);
+    u32 t[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 8; ++i) t[k] += l[k][i];
+    s.r += t[0];
+    s.g += t[1];
+    s.b += t[2];
+    s.n += t[3];
 }
 #endif
 
