@@ -100,6 +100,7 @@ __attribute__((target("avx2"))) void walk_avx2(const uint16_t* buf, u32 cols, u3
         while (x < full) {
             const u32 end = full - x > chunk ? x + chunk : full;
             __m256i t = zero;
+#pragma GCC unroll 4
             for (; x < end; x += 4, p += 16)
                 t = _mm256_add_epi16(
                     t, group(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), quarter, lo, span));
