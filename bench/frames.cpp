@@ -34,9 +34,9 @@ struct Lcg {
 
 void discard(void*, const char*, const char*) {}
 
-// Reads n bytes (a multiple of 32) the cheapest way: or-ing the widest vectors the processor
-// has (32 bytes with AVX2, as the library's kernels use, else 16), four independent chains.
-// Written with intrinsics so that every vector is loaded once, straight into a register.
+// Reads n bytes (a multiple of 32) the cheapest way: or-ing 32-byte vectors where the
+// processor has AVX2 (as the library's kernels do), else 8-byte words, four independent
+// chains. Written so that every value is loaded once, straight into a register.
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) uint64_t read_bytes_avx2(const unsigned char* b, size_t n) {
     __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
@@ -59,18 +59,7 @@ uint64_t read_bytes(const void* p, size_t n) {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
     if (avx2) return read_bytes_avx2(b, n);
-    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        a0 = _mm_or_si128(a0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-        a1 = _mm_or_si128(a1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16)));
-        a2 = _mm_or_si128(a2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 32)));
-        a3 = _mm_or_si128(a3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 48)));
-    }
-    for (; i + 16 <= n; i += 16) a0 = _mm_or_si128(a0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-    const __m128i a = _mm_or_si128(_mm_or_si128(a0, a1), _mm_or_si128(a2, a3));
-    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_or_si128(a, _mm_unpackhi_epi64(a, a))));
-#else
+#endif
     uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
     for (size_t i = 0; i + 32 <= n; i += 32) {
         uint64_t w[4];
@@ -81,7 +70,6 @@ uint64_t read_bytes(const void* p, size_t n) {
         a3 |= w[3];
     }
     return a0 | a1 | a2 | a3;
-#endif
 }
 
 // =========================== AE ===========================
