@@ -58,7 +58,7 @@ int gCsFastKernel = 0;
 #if VYR3A_CS_AVX2
 // One group of four blocks as 16-bit lanes u = (r >> 2, (g >> 2) - gLo4, b >> 2, 1) (the
 // quarter levels come from a high multiply by 2^14, the x lane's by 0, and lo's x lane is
-// -1), kept when the block is valid, else 0. t - span saturates to 0 exactly when t <= span,
+// -1), kept when the block is valid, else 0. u - span saturates to 0 exactly when u <= span,
 // so a block passes when its 64 bits come out 0.
 __attribute__((target("avx2"), always_inline)) inline __m256i group(__m256i v, __m256i quarter, __m256i lo,
                                                                     __m256i span) {
