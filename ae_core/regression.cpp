@@ -9,17 +9,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VYR3A_AE_AVX2 1
-#include <immintrin.h>
-#else
-#define VYR3A_AE_AVX2 0
-#endif
 
 #include "ae_core/state.h"
 #include "exact/exact.h"
 #include "platform/platform.h"
 #include "records/ae_records.h"
+#if VYR3A_AVX2_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -154,7 +151,7 @@ void sum_channels_sse2(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) 
 }
 #endif
 
-#if VYR3A_AE_AVX2
+#if VYR3A_AVX2_KERNELS
 // The same sums 8 blocks per load, on processors that have AVX2 (chosen at run time).
 #define VYR3A_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 struct LumaConsts {
@@ -281,19 +278,14 @@ __attribute__((target("avx2"))) u32 sum_luma_channels_avx2(const u8* baseY, u32 
 int gAeFastKernel = 0;
 
 [[maybe_unused]] bool use_avx2() {
-#if VYR3A_AE_AVX2
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return gAeFastKernel == 2 || (gAeFastKernel == 0 && has);
-#else
-    return false;
-#endif
+    return VYR3A_AVX2_KERNELS && (gAeFastKernel == 2 || (gAeFastKernel == 0 && vyr3a::platform::cpu_has_avx2()));
 }
 
 #if defined(__SSE2__)
 // Weights of at most 32767 each (the caller checks), so their sum does not wrap.
 u32 sum_luma(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
     const bool hold = cR + cG + cB > kMaxUnheldCoefSum;
-#if VYR3A_AE_AVX2
+#if VYR3A_AVX2_KERNELS
     if (use_avx2()) {
         return hold ? sum_luma_avx2<true>(base, lineSize, cR, cG, cB) : sum_luma_avx2<false>(base, lineSize, cR, cG, cB);
     }
@@ -301,7 +293,7 @@ u32 sum_luma(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
     return hold ? sum_luma_sse2<true>(base, lineSize, cR, cG, cB) : sum_luma_sse2<false>(base, lineSize, cR, cG, cB);
 }
 void sum_channels(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) {
-#if VYR3A_AE_AVX2
+#if VYR3A_AVX2_KERNELS
     if (use_avx2()) return sum_channels_avx2(base, lineSize, s0, s1, s2);
 #endif
     sum_channels_sse2(base, lineSize, s0, s1, s2);
@@ -397,7 +389,7 @@ namespace {
 // (so the debug switch is off and neither average logs), one pass over both buffers gives the
 // same two values as the two averages one after the other.
 void averages_y_w(SYNC_AE_AAO_BUFFER_INTO_STRUCT& bufY, SYNC_AE_AAO_BUFFER_INTO_STRUCT& bufW, u32& Y, u32& W) {
-#if VYR3A_AE_AVX2
+#if VYR3A_AVX2_KERNELS
     if (use_avx2() && bufY.pAaoBuf != nullptr && bufW.pAaoBuf != nullptr && AeFastAveragesApply(bufY, true) &&
         AeFastAveragesApply(bufW, false)) {
         const u32* c = gVyr_ae_init_info.rMainCam.u4RGB2YCoef;

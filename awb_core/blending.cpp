@@ -5,17 +5,14 @@
 #include "awb_core/blending.h"
 
 #include <cstring>
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VYR3A_BL_AVX2 1
-#include <immintrin.h>
-#else
-#define VYR3A_BL_AVX2 0
-#endif
 
 #include "awb_core/state.h"
 #include "exact/exact.h"
 #include "platform/platform.h"
 #include "records/awb_records.h"
+#if VYR3A_AVX2_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -36,20 +33,13 @@ u32 lightModeMask(const SYNC_AWB_CAM_INFO_STRUCT& cam) {
 // 0: the processor's best kernel, 1: no AVX2 kernel (tests pin one).
 int gBlFastKernel = 0;
 
-[[maybe_unused]] bool use_avx2() {
-#if VYR3A_BL_AVX2
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return gBlFastKernel == 0 && has;
-#else
-    return false;
-#endif
-}
+[[maybe_unused]] bool use_avx2() { return gBlFastKernel == 0 && vyr3a::platform::cpu_has_avx2(); }
 
 struct BlockSums {
     u32 r = 0, g = 0, b = 0, n = 0;
 };
 
-#if VYR3A_BL_AVX2
+#if VYR3A_AVX2_KERNELS
 // Eight parent blocks of a row at a time, columns x < end (end a multiple of 4; a last group of
 // four is read with a masked load, its other lanes 0 and so not taken). The averages 4 * v / n
 // are divided in double precision: |4 * v| <= 2^31, so a quotient that is not whole lies at
@@ -133,7 +123,7 @@ void accumulate(const SYNC_AWB_CAM_INFO_STRUCT& cam, int c) {
     const u32 rows = cam.u4ParentBlkNumY < kParentMax ? cam.u4ParentBlkNumY : kParentMax;
     const u32 cols = cam.u4ParentBlkNumX < kParentMax ? cam.u4ParentBlkNumX : kParentMax;
     u32 start = 0;  // columns of every row the AVX2 kernel took
-#if VYR3A_BL_AVX2
+#if VYR3A_AVX2_KERNELS
     if (use_avx2()) {
         start = cols & ~3u;
         BlockSums s;

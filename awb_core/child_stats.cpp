@@ -8,16 +8,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VYR3A_CS_AVX2 1
-#include <immintrin.h>
-#else
-#define VYR3A_CS_AVX2 0
-#endif
 
 #include "awb_core/state.h"
 #include "exact/exact.h"
 #include "platform/platform.h"
+#if VYR3A_AVX2_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -34,14 +31,7 @@ struct Sums {
 // 0: the processor's best kernel, 1: no AVX2 kernel (tests pin one).
 int gCsFastKernel = 0;
 
-[[maybe_unused]] bool use_avx2() {
-#if VYR3A_CS_AVX2
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return gCsFastKernel == 0 && has;
-#else
-    return false;
-#endif
-}
+[[maybe_unused]] bool use_avx2() { return gCsFastKernel == 0 && vyr3a::platform::cpu_has_avx2(); }
 
 // Smallest level v (0 .. 65535) with scaled(v, p) >= t, or 65536 when there is none. With
 // 0 <= p < 2^20 the product of the 8-bit level L = (v + 8) >> 4 (at most 4096) and p cannot
@@ -55,7 +45,7 @@ int gCsFastKernel = 0;
     return level == 0 ? 0u : static_cast<u32>(16u * level - 8u);
 }
 
-#if VYR3A_CS_AVX2
+#if VYR3A_AVX2_KERNELS
 // One group of four blocks as 16-bit lanes u = (r >> 2, (g >> 2) - gLo4, b >> 2, 1) (the
 // quarter levels come from a high multiply by 2^14, the x lane's by 0, and lo's x lane is
 // -1), kept when the block is valid, else 0. u - span saturates to 0 exactly when u <= span,
@@ -131,7 +121,7 @@ void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const A
     const u32 hi = gPPTuningParam.u4YHighTh;
     const i32 pR = p2.i4R, pG = p2.i4G, pB = p2.i4B;
     u32 sr = 0, sg = 0, sb = 0, n = 0;
-#if VYR3A_CS_AVX2
+#if VYR3A_AVX2_KERNELS
     // The whole window on the AVX2 kernel when the pre-gains keep scaled() monotonic and no
     // row start wraps.
     const bool avx2 = use_avx2() && pR >= 0 && pR < (1 << 20) && pG >= 0 && pG < (1 << 20) && pB >= 0 &&

@@ -8,18 +8,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VYR3A_WP_AVX2 1
-#include <immintrin.h>
-#else
-#define VYR3A_WP_AVX2 0
-#endif
 
 #include "awb_core/state.h"
 #include "exact/exact.h"
 #include "platform/platform.h"
 #include "records/awb_mapping_records.h"
 #include "records/awb_records.h"
+#if VYR3A_AVX2_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -125,14 +122,7 @@ void plain_scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
 // 0: the processor's best kernel, 1: no AVX2 kernel (tests pin one).
 int gWpFastKernel = 0;
 
-[[maybe_unused]] bool use_avx2() {
-#if VYR3A_WP_AVX2
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return gWpFastKernel == 0 && has;
-#else
-    return false;
-#endif
-}
+[[maybe_unused]] bool use_avx2() { return gWpFastKernel == 0 && vyr3a::platform::cpu_has_avx2(); }
 
 // The white test of one camera rewritten for eight blocks at a time, on pr = G * scale. For
 // 0 <= G * scale < 2^31 - 1 and 0 <= R < 2^31 the quotient (G * scale) / R lies strictly inside
@@ -172,7 +162,7 @@ struct WhiteTest {
     return w;
 }
 
-#if VYR3A_WP_AVX2
+#if VYR3A_AVX2_KERNELS
 __attribute__((target("avx2"))) inline u32 hsum(__m256i v) {
     const __m128i s = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
     const __m128i t = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4e));
@@ -400,7 +390,7 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
     const auto* blocks = static_cast<const ChildBlock*>(cam.pAaoBuf);
     // Columns of every kept row already filled and scanned by the AVX2 kernel.
     u32 done = 0;
-#if VYR3A_WP_AVX2
+#if VYR3A_AVX2_KERNELS
     if (use_avx2()) {
         done = keep_cols & ~7u;
         if (done > 0 && keep_rows > 0) {

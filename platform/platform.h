@@ -1,6 +1,7 @@
-// The three services the cores use from the system: a tagged debug log line, an integer
-// system property read with a default, and file output for diagnostic dumps. One backend
-// is compiled in: the Android one for device builds, the host one everywhere else.
+// The services the cores use from the system: a tagged debug log line, an integer system
+// property read with a default, file output for diagnostic dumps, and whether the processor
+// runs the AVX2 kernels. One backend is compiled in: the Android one for device builds, the
+// host one everywhere else.
 #pragma once
 
 #include <cstdarg>
@@ -33,6 +34,16 @@ int make_dir(const char* path, unsigned mode);
 // that does not fit is handed to vsnprintf itself, so the text is always vsnprintf's. `ap` is
 // left unconsumed.
 int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap);
+
+// x86-64 builds (GCC or Clang) carry AVX2 kernels beside the plain code; cpu_has_avx2() says
+// at run time whether this processor may run them (always false elsewhere).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VYR3A_AVX2_KERNELS 1
+inline bool cpu_has_avx2() { return __builtin_cpu_supports("avx2") != 0; }
+#else
+#define VYR3A_AVX2_KERNELS 0
+inline bool cpu_has_avx2() { return false; }
+#endif
 
 // atoi as the C library computes it on both targets: strtol's value, kept to its low 32 bits.
 int atoi_exact(const char* s);
