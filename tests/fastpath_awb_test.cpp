@@ -266,6 +266,14 @@ void ExpectWhitePoint(const AWB_SYNC_RESULT& res, const WpRef& want, int k) {
     ASSERT_EQ(res.rAwbGain.i4B, want.gain.i4B) << k;
 }
 
+// Runs the white-point method on the frame and compares it with the plain reference.
+void ExpectWhitePointOf(Frame& f, int k) {
+    const WpRef want = reference_white_point(f.map, f.in());
+    AWB_SYNC_RESULT res{};
+    SyncAwbWhitePoint(&f.map, &f.in(), res);
+    ASSERT_NO_FATAL_FAILURE(ExpectWhitePoint(res, want, k));
+}
+
 // Runs the child-block statistics on the frame and compares them and the window with the
 // plain walk.
 void ExpectChildStatsMatch(Frame& f, int k) {
@@ -444,10 +452,7 @@ TEST_P(FastpathAwbKernels, GreenGainOf512AndWindowEdgesInsideGroups) {
         f.map.rMain2RD = {k % 2 ? x1 : 119 - (x0 % 8), y1};
         f.in().rLocationTrans.CamFovRatio = k % 5 == 0 ? 32 : 40;
 
-        const WpRef want = reference_white_point(f.map, f.in());
-        AWB_SYNC_RESULT res{};
-        SyncAwbWhitePoint(&f.map, &f.in(), res);
-        ASSERT_NO_FATAL_FAILURE(ExpectWhitePoint(res, want, k));
+        ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
 
         ASSERT_NO_FATAL_FAILURE(ExpectChildStatsMatch(f, k));
     }
@@ -511,10 +516,7 @@ TEST_P(FastpathAwbKernels, WhiteLevelsAtTheirChannelLimitsAndLumaBandsAcrossTheS
                 b[i * 4 + ch] = static_cast<uint16_t>(top > 65535 ? 65535 : top);
             }
         }
-        const WpRef want = reference_white_point(f.map, f.in());
-        AWB_SYNC_RESULT res{};
-        SyncAwbWhitePoint(&f.map, &f.in(), res);
-        ASSERT_NO_FATAL_FAILURE(ExpectWhitePoint(res, want, k));
+        ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
     }
 }
 
@@ -542,10 +544,7 @@ TEST_P(FastpathAwbKernels, SmallGainFillWithLevelsAroundTheSignedHalfword) {
                 if (rng() % every == 0) b[i * 4 + rng() % 4] = levels[rng() % 5];
             }
         }
-        const WpRef want = reference_white_point(f.map, f.in());
-        AWB_SYNC_RESULT res{};
-        SyncAwbWhitePoint(&f.map, &f.in(), res);
-        ASSERT_NO_FATAL_FAILURE(ExpectWhitePoint(res, want, k));
+        ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
     }
 }
 
@@ -588,10 +587,7 @@ TEST_P(FastpathAwbKernels, GreyBlocksAtTheSixteenBitSumBoundTheLumaEdgesAndBetwe
                 if (rng() % 4 == 0) b[i * 4 + 2] = static_cast<uint16_t>(c == 0 ? v * 100u / 127u : v * 512u / 650u);
             }
         }
-        const WpRef want = reference_white_point(f.map, f.in());
-        AWB_SYNC_RESULT res{};
-        SyncAwbWhitePoint(&f.map, &f.in(), res);
-        ASSERT_NO_FATAL_FAILURE(ExpectWhitePoint(res, want, k));
+        ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
     }
 }
 
