@@ -418,7 +418,10 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
     const __m128i mulRG = _mm_setr_epi16(sR, sR, sR, sR, sG, sG, sG, sG);
     const __m128i mulBX = _mm_setr_epi16(sB, sB, sB, sB, 1, 1, 1, 1);
 #endif
-    for (u32 y = 0; y < keep_rows; ++y) {
+    // The rest of each kept row (nothing when the AVX2 kernel took every kept column: the window
+    // ends at keep_cols, so no column is left to scan either).
+    const u32 rest_rows = done < keep_cols ? keep_rows : 0;
+    for (u32 y = 0; y < rest_rows; ++y) {
         const u32 e0 = y * kPlaneW;
         const ChildBlock* src = blocks + static_cast<size_t>(y) * cols;
         u32 x = done;
