@@ -42,15 +42,20 @@ void camera_cal_gain(const SYNC_AE_CAM_INIT_STRUCT& cam, i32 gain[3]) {
 }  // namespace
 
 void GetAeSyncDebugConfig() {
-    namespace p = vyr3a::platform;
-    bDbgSyncAe = ex::u32(p::property_int("debug.sync2a.enable", "0"));
-    m_vyrAE.u4DumpTable = ex::u32(p::property_int("debug.sync2a.dumptable", "0"));
-    m_vyrAE.u4DumpStat = ex::u32(p::property_int("debug.sync2a.dumpstat", "0"));
-    m_vyrAE.u4ForceAe = ex::u32(p::property_int("debug.sync2a.forceae", "0"));
-    m_vyrAE.i4ForceMode = p::property_int("debug.sync2a.mode", "0");
-    m_vyrAE.i4ForceEvDiff = p::property_int("debug.sync2a.evdiff", "0");
-    m_vyrAE.u4RegrEn = ex::u32(p::property_int("debug.sync2a.regression", "1"));
-    m_vyrAE.u4ForceExp = ex::u32(p::property_int("debug.sync2a.forceexp", "0"));
+    vyr3a::platform::PropertyRead r[] = {
+        {"debug.sync2a.enable", "0", 0},  {"debug.sync2a.dumptable", "0", 0},  {"debug.sync2a.dumpstat", "0", 0},
+        {"debug.sync2a.forceae", "0", 0}, {"debug.sync2a.mode", "0", 0},       {"debug.sync2a.evdiff", "0", 0},
+        {"debug.sync2a.regression", "1", 0}, {"debug.sync2a.forceexp", "0", 0},
+    };
+    vyr3a::platform::property_ints(r, static_cast<int>(sizeof r / sizeof r[0]));
+    bDbgSyncAe = ex::u32(r[0].value);
+    m_vyrAE.u4DumpTable = ex::u32(r[1].value);
+    m_vyrAE.u4DumpStat = ex::u32(r[2].value);
+    m_vyrAE.u4ForceAe = ex::u32(r[3].value);
+    m_vyrAE.i4ForceMode = r[4].value;
+    m_vyrAE.i4ForceEvDiff = r[5].value;
+    m_vyrAE.u4RegrEn = ex::u32(r[6].value);
+    m_vyrAE.u4ForceExp = ex::u32(r[7].value);
 }
 
 int VyrAECoreInit(VYR_AE_INIT_STRUCT* pInit) {

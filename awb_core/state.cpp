@@ -82,9 +82,12 @@ AWB_GAIN_T rSub_preGain;
 u8 gAWB_init_flag = 0;
 
 void GetAwbSyncDebugConfig() {
-    bDbgSyncAwb = static_cast<u32>(vyr3a::platform::property_int("debug.sync2a.enable", "0"));
-    m_vyrAWB.i4ForceAwb = vyr3a::platform::property_int("debug.sync2a.forceawb", "0");
-    m_vyrAWB.i4AwbMode = vyr3a::platform::property_int("debug.sync2a.awbmode", "2");
+    vyr3a::platform::PropertyRead r[] = {
+        {"debug.sync2a.enable", "0", 0}, {"debug.sync2a.forceawb", "0", 0}, {"debug.sync2a.awbmode", "2", 0}};
+    vyr3a::platform::property_ints(r, 3);
+    bDbgSyncAwb = static_cast<u32>(r[0].value);
+    m_vyrAWB.i4ForceAwb = r[1].value;
+    m_vyrAWB.i4AwbMode = r[2].value;
 
     if (m_vyrAWB.i4ForceAwb != 0) {
         gAWBSyncMethod = static_cast<u32>(m_vyrAWB.i4AwbMode);

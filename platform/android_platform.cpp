@@ -25,6 +25,10 @@ int property_int(const char* key, const char* dflt) {
     return atoi_exact(value);
 }
 
+void property_ints(PropertyRead* reads, int n) {
+    for (int i = 0; i < n; ++i) reads[i].value = property_int(reads[i].key, reads[i].dflt);
+}
+
 const char* dump_dir() { return "/sdcard/2async"; }
 
 std::FILE* file_open(const char* path, const char* mode) { return std::fopen(path, mode); }

@@ -12,6 +12,8 @@
 
 #include "platform/platform.h"
 
+extern char** environ;
+
 namespace vyr3a {
 namespace platform {
 namespace {
@@ -75,9 +77,8 @@ void vlog(const char* tag, const char* fmt, va_list ap) {
     write_all(2, line, mlen);
 }
 
-int property_int(const char* key, const char* dflt) {
-    char name[256];
-    const char* env = env_name(key, name, sizeof name) ? std::getenv(name) : nullptr;
+// The value of a property whose environment entry holds `env` (nullptr: no entry).
+int property_value(const char* env, const char* dflt) {
     const char* src = (env != nullptr && env[0] != '\0') ? env : dflt;
     if (src == nullptr) return 0;
     // A value that fits the buffer whole reads the same from where it stands.
@@ -86,6 +87,47 @@ int property_int(const char* key, const char* dflt) {
     std::memset(value, 0, sizeof value);
     std::strncpy(value, src, sizeof value - 1);
     return atoi_exact(value);
+}
+
+int property_int(const char* key, const char* dflt) {
+    PropertyRead r{key, dflt, 0};
+    property_ints(&r, 1);
+    return r.value;
+}
+
+void property_ints(PropertyRead* reads, int n) {
+    // Up to kBatch keys per look through the environment; the value of each is what getenv
+    // gives, the first entry "NAME=value" of the environment.
+    constexpr int kBatch = 16;
+    for (int first = 0; first < n; first += kBatch) {
+        const int m = n - first < kBatch ? n - first : kBatch;
+        char names[kBatch][256];
+        size_t lens[kBatch];
+        const char* found[kBatch];
+        bool starts[256] = {};  // first bytes of the names still looked for
+        int open = 0;
+        for (int i = 0; i < m; ++i) {
+            found[i] = nullptr;
+            lens[i] = 0;
+            // A name that does not fit, or an empty one, has no entry (as getenv finds none).
+            if (!env_name(reads[first + i].key, names[i], sizeof names[i]) || names[i][0] == '\0') continue;
+            lens[i] = std::strlen(names[i]);
+            starts[static_cast<unsigned char>(names[i][0])] = true;
+            ++open;
+        }
+        for (char** e = environ; open > 0 && e != nullptr && *e != nullptr; ++e) {
+            const char* entry = *e;
+            if (!starts[static_cast<unsigned char>(entry[0])]) continue;
+            for (int i = 0; i < m; ++i) {
+                if (found[i] != nullptr || lens[i] == 0) continue;
+                if (std::strncmp(entry, names[i], lens[i]) == 0 && entry[lens[i]] == '=') {
+                    found[i] = entry + lens[i] + 1;
+                    --open;
+                }
+            }
+        }
+        for (int i = 0; i < m; ++i) reads[first + i].value = property_value(found[i], reads[first + i].dflt);
+    }
 }
 
 const char* dump_dir() {

@@ -22,6 +22,16 @@ void vlog(const char* tag, const char* fmt, va_list ap);
 // the way atoi does; a non-number gives 0.
 int property_int(const char* key, const char* dflt);
 
+// One property of a batch: its key and default, and the value property_int gives for them.
+struct PropertyRead {
+    const char* key;
+    const char* dflt;
+    int value;
+};
+// Reads every property of the batch as property_int would, at this moment; the host backend
+// looks through the environment once for the whole batch instead of once per key.
+void property_ints(PropertyRead* reads, int n);
+
 // Directory the diagnostic dumps go to ("/sdcard/2async" on a device).
 const char* dump_dir();
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "support/log_capture.h"
@@ -29,6 +30,32 @@ TEST(HostPlatform, PropertyComesFromUpperCasedEnvironmentName) {
     setenv("DEBUG_SYNC2A_DUMPTABLE", " -12xyz", 1);
     EXPECT_EQ(p::property_int("debug.sync2a.dumptable", "0"), -12);
     unsetenv("DEBUG_SYNC2A_DUMPTABLE");
+}
+
+// A batch read gives what one read per key gives: names that only share a prefix stay apart,
+// unset and empty entries give the defaults, and batches longer than one look work through.
+TEST(HostPlatform, BatchReadMatchesSingleReads) {
+    vyr3a_test::ScopedProperties props({{"debug.sync2a.mode", "3"},
+                                        {"debug.sync2a.modex", "5"},
+                                        {"debug.sync2a.evdiff", ""},
+                                        {"debug.sync2a.k7", "-7"},
+                                        {"debug.sync2a.k19", "19"}});
+    unsetenv("DEBUG_SYNC2A_MOD");
+    std::vector<std::string> keys = {"debug.sync2a.mod", "debug.sync2a.modex", "debug.sync2a.mode",
+                                     "debug.sync2a.evdiff", "", std::string(300, 'k')};
+    for (int k = 0; k < 20; ++k) keys.push_back("debug.sync2a.k" + std::to_string(k));
+    std::vector<p::PropertyRead> reads;
+    for (const std::string& k : keys) reads.push_back({k.c_str(), "11", -1});
+    p::property_ints(reads.data(), static_cast<int>(reads.size()));
+    for (const p::PropertyRead& r : reads) EXPECT_EQ(r.value, p::property_int(r.key, r.dflt)) << r.key;
+    EXPECT_EQ(reads[0].value, 11);
+    EXPECT_EQ(reads[1].value, 5);
+    EXPECT_EQ(reads[2].value, 3);
+    EXPECT_EQ(reads[3].value, 11);
+    EXPECT_EQ(reads[4].value, 11);
+    EXPECT_EQ(reads[5].value, 11);
+    EXPECT_EQ(reads[6 + 7].value, -7);
+    EXPECT_EQ(reads[6 + 19].value, 19);
 }
 
 TEST(HostPlatform, PropertyValueIsCutAt91Characters) {
