@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,18 +24,33 @@ constexpr size_t kLineMax = 4096;
 std::atomic<LogSink> g_sink{nullptr};
 std::atomic<void*> g_sink_ctx{nullptr};
 
+// Longest key with an environment name (the name and its terminator fit 256 bytes).
+constexpr size_t kNameMax = 255;
+
+// One character of a key's environment name: dots become underscores, letters upper case.
+inline char env_char(char c) {
+    if (c == '.') return '_';
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    return c;
+}
+
 // debug.sync2a.enable -> DEBUG_SYNC2A_ENABLE; false when the name does not fit.
 bool env_name(const char* key, char* out, size_t cap) {
     size_t n = std::strlen(key);
     if (n + 1 > cap) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = key[i];
-        if (c == '.') c = '_';
-        else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        out[i] = c;
-    }
+    for (size_t i = 0; i < n; ++i) out[i] = env_char(key[i]);
     out[n] = '\0';
     return true;
+}
+
+// The value of environment entry "NAME=value" when NAME is the environment name of `key`
+// (not empty, at most kNameMax characters), else nullptr.
+const char* env_value(const char* entry, const char* key) {
+    size_t i = 0;
+    for (; key[i] != '\0'; ++i) {
+        if (i == kNameMax || entry[i] != env_char(key[i])) return nullptr;
+    }
+    return i > 0 && entry[i] == '=' ? entry + i + 1 : nullptr;
 }
 
 void write_all(int fd, const char* p, size_t n) {
@@ -96,37 +112,34 @@ int property_int(const char* key, const char* dflt) {
 }
 
 void property_ints(PropertyRead* reads, int n) {
-    // Up to kBatch keys per look through the environment; the value of each is what getenv
-    // gives, the first entry "NAME=value" of the environment.
+    // One look through the environment for the whole batch. The value of a key is what getenv
+    // gives for its environment name: the first entry "NAME=value". Entries are matched against
+    // the keys as they stand, converted a character at a time, and only those whose first byte
+    // starts some key's name are compared at all.
     constexpr int kBatch = 16;
     for (int first = 0; first < n; first += kBatch) {
+        PropertyRead* const batch = reads + first;
         const int m = n - first < kBatch ? n - first : kBatch;
-        char names[kBatch][256];
-        size_t lens[kBatch];
         const char* found[kBatch];
-        bool starts[256] = {};  // first bytes of the names still looked for
+        uint64_t starts[4] = {0, 0, 0, 0};  // first bytes of the names still looked for
         int open = 0;
         for (int i = 0; i < m; ++i) {
             found[i] = nullptr;
-            lens[i] = 0;
-            // A name that does not fit, or an empty one, has no entry (as getenv finds none).
-            if (!env_name(reads[first + i].key, names[i], sizeof names[i]) || names[i][0] == '\0') continue;
-            lens[i] = std::strlen(names[i]);
-            starts[static_cast<unsigned char>(names[i][0])] = true;
+            const unsigned char c = static_cast<unsigned char>(env_char(batch[i].key[0]));
+            if (c == 0) continue;  // an empty name has no entry
+            starts[c >> 6] |= uint64_t{1} << (c & 63);
             ++open;
         }
         for (char** e = environ; open > 0 && e != nullptr && *e != nullptr; ++e) {
             const char* entry = *e;
-            if (!starts[static_cast<unsigned char>(entry[0])]) continue;
+            const unsigned char c = static_cast<unsigned char>(entry[0]);
+            if ((starts[c >> 6] >> (c & 63) & 1u) == 0) continue;
             for (int i = 0; i < m; ++i) {
-                if (found[i] != nullptr || lens[i] == 0) continue;
-                if (std::strncmp(entry, names[i], lens[i]) == 0 && entry[lens[i]] == '=') {
-                    found[i] = entry + lens[i] + 1;
-                    --open;
-                }
+                if (found[i] != nullptr || batch[i].key[0] == '\0') continue;
+                if ((found[i] = env_value(entry, batch[i].key)) != nullptr) --open;
             }
         }
-        for (int i = 0; i < m; ++i) reads[first + i].value = property_value(found[i], reads[first + i].dflt);
+        for (int i = 0; i < m; ++i) batch[i].value = property_value(found[i], batch[i].dflt);
     }
 }
 

@@ -56,6 +56,18 @@ TEST(HostPlatform, BatchReadMatchesSingleReads) {
     EXPECT_EQ(reads[5].value, 11);
     EXPECT_EQ(reads[6 + 7].value, -7);
     EXPECT_EQ(reads[6 + 19].value, 19);
+
+    // Names of 255 characters are looked up; longer ones have no entry, whatever is set.
+    const std::string key255 = "debug.sync2a." + std::string(242, 'q'), key256 = key255 + "q";
+    const std::string env255 = "DEBUG_SYNC2A_" + std::string(242, 'Q'), env256 = env255 + "Q";
+    setenv(env255.c_str(), "8", 1);
+    setenv(env256.c_str(), "9", 1);
+    p::PropertyRead edge[] = {{key255.c_str(), "1", 0}, {key256.c_str(), "1", 0}};
+    p::property_ints(edge, 2);
+    EXPECT_EQ(edge[0].value, 8);
+    EXPECT_EQ(edge[1].value, 1);
+    unsetenv(env255.c_str());
+    unsetenv(env256.c_str());
 }
 
 TEST(HostPlatform, PropertyValueIsCutAt91Characters) {
