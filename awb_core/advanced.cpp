@@ -15,7 +15,7 @@ namespace {
 constexpr const char kFn[] = "SyncAwbAdvancePP";
 
 void log_matrix(const char* title, const CC_MATRIX_STRUCT& m) {
-    VYR_LOG(kAwbCoreTag, title, kFn);
+    vyr3a::platform::log(kAwbCoreTag, title, kFn);  // the title is the format
     VYR_LOG(kAwbCoreTag, "[%s] (%f,%f,%f)", kFn, static_cast<double>(m.M11), static_cast<double>(m.M12),
             static_cast<double>(m.M13));
     VYR_LOG(kAwbCoreTag, "[%s] (%f,%f,%f)", kFn, static_cast<double>(m.M21), static_cast<double>(m.M22),

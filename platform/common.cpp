@@ -262,6 +262,57 @@ int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap) {
     return static_cast<int>(out - buf);
 }
 
+int format_planned(char* buf, std::size_t cap, const char* fmt, const FormatPlanView& plan, va_list ap) {
+    if (!plan.ok || cap == 0) return format_message(buf, cap, fmt, ap);
+    va_list work;
+#if VYR3A_FIELD_VA_COPY
+    copy_va_list(work, ap);
+#else
+    va_copy(work, ap);
+#endif
+    char* out = buf;
+    std::size_t room = cap - 1;  // bytes that may still be written before the terminator
+    bool ok = false;
+    for (const FormatStep* st = plan.steps;; ++st) {
+        // The literal run before the conversion, then the conversion as format_message does it.
+        if (st->len > room) break;
+        copy_run(out, fmt + st->lit, st->len);
+        out += st->len;
+        room -= st->len;
+        const char c = st->conv;
+        if (c == 0) {
+            ok = true;
+            break;
+        }
+        if (c == 'd') {
+            const int v = va_arg(work, int);
+            if (!put_number(out, room, magnitude(v), v < 0, st->width, st->zero, false)) break;
+        } else if (c == 's') {
+            const char* text = va_arg(work, const char*);
+            if (text == nullptr) break;  // "(null)" is left to vsnprintf
+            const std::size_t len = std::strlen(text);
+            const std::size_t pad = st->width > len ? st->width - len : 0;
+            if (len + pad > room) break;
+            for (std::size_t k = 0; k < pad; ++k) *out++ = ' ';
+            copy_run(out, text, len);
+            out += len;
+            room -= len + pad;
+        } else if (c == '%') {
+            if (room == 0) break;
+            *out++ = '%';
+            --room;
+        } else {
+            if (!put_number(out, room, va_arg(work, unsigned), false, st->width, st->zero, c == 'x')) break;
+        }
+    }
+#if !VYR3A_FIELD_VA_COPY
+    va_end(work);
+#endif
+    if (!ok) return vsnprintf_copy(buf, cap, fmt, ap);
+    *out = '\0';
+    return static_cast<int>(out - buf);
+}
+
 int atoi_exact(const char* s) {
     // A value that starts with its digits (after at most a sign) and has at most 18 of them is
     // what strtoll reads, without overflow; anything else (leading blanks, longer numbers, no
@@ -285,6 +336,13 @@ void log(const char* tag, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     vlog(tag, fmt, ap);
+    va_end(ap);
+}
+
+void log_planned(const char* tag, const FormatPlanView& plan, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    vlog_planned(tag, plan, fmt, ap);
     va_end(ap);
 }
 

@@ -62,12 +62,21 @@ void write_all(int fd, const char* p, size_t n) {
     }
 }
 
-}  // namespace
+// The value of a property whose environment entry holds `env` (nullptr: no entry).
+int property_value(const char* env, const char* dflt) {
+    const char* src = (env != nullptr && env[0] != '\0') ? env : dflt;
+    if (src == nullptr) return 0;
+    // A value that fits the buffer whole reads the same from where it stands.
+    if (strnlen(src, kPropertyValueMax) < static_cast<size_t>(kPropertyValueMax)) return atoi_exact(src);
+    char value[kPropertyValueMax];
+    std::memset(value, 0, sizeof value);
+    std::strncpy(value, src, sizeof value - 1);
+    return atoi_exact(value);
+}
 
-void vlog(const char* tag, const char* fmt, va_list ap) {
-    char msg[kLineMax];
-    int n = format_message(msg, sizeof msg, fmt, ap);
-    size_t len = n < 0 ? 0 : (static_cast<size_t>(n) < sizeof msg ? static_cast<size_t>(n) : sizeof msg - 1);
+// Writes one message of a kLineMax buffer (n: the formatter's return value) as a log line.
+void emit(const char* tag, char* msg, int n) {
+    size_t len = n < 0 ? 0 : (static_cast<size_t>(n) < kLineMax ? static_cast<size_t>(n) : kLineMax - 1);
     msg[len] = '\0';
     while (len > 0 && msg[len - 1] == '\n') msg[--len] = '\0';
 
@@ -93,16 +102,16 @@ void vlog(const char* tag, const char* fmt, va_list ap) {
     write_all(2, line, mlen);
 }
 
-// The value of a property whose environment entry holds `env` (nullptr: no entry).
-int property_value(const char* env, const char* dflt) {
-    const char* src = (env != nullptr && env[0] != '\0') ? env : dflt;
-    if (src == nullptr) return 0;
-    // A value that fits the buffer whole reads the same from where it stands.
-    if (strnlen(src, kPropertyValueMax) < static_cast<size_t>(kPropertyValueMax)) return atoi_exact(src);
-    char value[kPropertyValueMax];
-    std::memset(value, 0, sizeof value);
-    std::strncpy(value, src, sizeof value - 1);
-    return atoi_exact(value);
+}  // namespace
+
+void vlog(const char* tag, const char* fmt, va_list ap) {
+    char msg[kLineMax];
+    emit(tag, msg, format_message(msg, sizeof msg, fmt, ap));
+}
+
+void vlog_planned(const char* tag, const FormatPlanView& plan, const char* fmt, va_list ap) {
+    char msg[kLineMax];
+    emit(tag, msg, format_planned(msg, sizeof msg, fmt, plan, ap));
 }
 
 int property_int(const char* key, const char* dflt) {

@@ -45,6 +45,77 @@ int make_dir(const char* path, unsigned mode);
 // left unconsumed.
 int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap);
 
+// ---- log formats split while the library is built ----
+// A literal format string split into steps: the literal run before each conversion (offset and
+// length in the format) and the conversion itself ('d', 'u', 'x', 's', '%', or 0 after the last
+// run), with its 0 flag and width. A format with anything format_message would hand to
+// vsnprintf (another conversion, a flag, a width above 64, a lone '%' at the end) is not split
+// (ok = false) and goes through format_message whole.
+struct FormatStep {
+    unsigned short lit, len;
+    char conv;
+    unsigned char width;
+    bool zero;
+};
+struct FormatPlanView {
+    const FormatStep* steps;
+    bool ok;
+};
+template <std::size_t N>
+struct FormatPlan {
+    FormatStep steps[N / 2 + 2] = {};
+    bool ok = N < 65536;
+
+    constexpr explicit FormatPlan(const char (&f)[N]) {
+        std::size_t i = 0, run = 0, k = 0;
+        while (ok) {
+            if (i + 1 >= N || f[i] == '\0') {  // the end: the last run
+                steps[k] = FormatStep{static_cast<unsigned short>(run), static_cast<unsigned short>(i - run), 0, 0, false};
+                return;
+            }
+            if (f[i] != '%') {
+                ++i;
+                continue;
+            }
+            FormatStep st{static_cast<unsigned short>(run), static_cast<unsigned short>(i - run), 0, 0, false};
+            std::size_t j = i + 1;
+            char c = f[j];
+            if (c == '%') {
+                st.conv = '%';
+            } else {
+                if (c == '0') {
+                    st.zero = true;
+                    c = f[++j];
+                }
+                unsigned width = 0;
+                while (c >= '0' && c <= '9' && width <= 64) {
+                    width = width * 10 + static_cast<unsigned>(c - '0');
+                    c = f[++j];
+                }
+                if (width > 64) ok = false;
+                st.width = static_cast<unsigned char>(width);
+                if (c == 'd' || c == 'i') st.conv = 'd';
+                else if (c == 'u' || c == 'x') st.conv = c;
+                else if (c == 's' && !st.zero) st.conv = 's';
+                else ok = false;
+            }
+            steps[k++] = st;
+            i = j + 1;
+            run = i;
+        }
+    }
+    constexpr FormatPlanView view() const { return FormatPlanView{steps, ok}; }
+};
+
+// format_message for a format split by FormatPlan (`plan` is the split of `fmt`): the same text
+// and return value, without looking for the conversions again. `ap` is left unconsumed.
+int format_planned(char* buf, std::size_t cap, const char* fmt, const FormatPlanView& plan, va_list ap);
+
+// log() and vlog() for a format split by FormatPlan; VYR_LOG builds the split of its literal
+// format.
+void log_planned(const char* tag, const FormatPlanView& plan, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void vlog_planned(const char* tag, const FormatPlanView& plan, const char* fmt, va_list ap);
+
 // x86-64 builds (GCC or Clang) carry AVX2 kernels beside the plain code; cpu_has_avx2() says
 // at run time whether this processor may run them (always false elsewhere).
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -68,4 +139,12 @@ void set_property(const char* key, const char* value);
 }  // namespace platform
 }  // namespace vyr3a
 
-#define VYR_LOG(tag, ...) ::vyr3a::platform::log(tag, __VA_ARGS__)
+// One debug log line with a literal format, split while the library is built (a format held in
+// a variable goes to ::vyr3a::platform::log instead).
+#define VYR_LOG_FORMAT_(fmt, ...) fmt
+#define VYR_LOG(tag, ...)                                                                                   \
+    do {                                                                                                    \
+        static constexpr ::vyr3a::platform::FormatPlan<sizeof(VYR_LOG_FORMAT_(__VA_ARGS__, 0))> vyr_plan_( \
+            VYR_LOG_FORMAT_(__VA_ARGS__, 0));                                                               \
+        ::vyr3a::platform::log_planned(tag, vyr_plan_.view(), __VA_ARGS__);                                 \
+    } while (0)

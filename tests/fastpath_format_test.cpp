@@ -23,14 +23,32 @@ struct Result {
     int ret;
 };
 
+// The direct formatter's result. The same format split as the library's literal formats are
+// (the split built here while the test runs, from a copy of the format) must give it too, and
+// run first on the same argument list, which it must leave unread for the direct formatter.
 Result fast(std::size_t cap, const char* fmt, ...) {
     static char buf[8192];
-    std::memset(buf, 0x7f, sizeof buf);
     va_list ap;
     va_start(ap, fmt);
+    char copy[1024] = {};
+    const bool split = std::strlen(fmt) < sizeof copy;
+    Result planned{"", 0};
+    if (split) {
+        std::strcpy(copy, fmt);
+        const vyr3a::platform::FormatPlan<sizeof copy> plan(copy);
+        std::memset(buf, 0x7f, sizeof buf);
+        planned.ret = vyr3a::platform::format_planned(buf, cap, copy, plan.view(), ap);
+        planned.text = buf;
+    }
+    std::memset(buf, 0x7f, sizeof buf);
     const int r = vyr3a::platform::format_message(buf, cap, fmt, ap);
     va_end(ap);
-    return {std::string(buf), r};
+    const Result direct{std::string(buf), r};
+    if (split) {
+        EXPECT_EQ(planned.text, direct.text) << "split " << fmt;
+        EXPECT_EQ(planned.ret, direct.ret) << "split " << fmt;
+    }
+    return direct;
 }
 
 Result reference(std::size_t cap, const char* fmt, ...) {
@@ -181,6 +199,23 @@ TEST(FastpathFormat, ArgumentListIsLeftForTheCaller) {
     EXPECT_EQ(format_twice(a, b, "%f %d", 1.5, 3), 10);  // handed to vsnprintf
     EXPECT_EQ(a, b);
 }
+
+// What the split takes on itself and what it leaves to the direct formatter whole.
+constexpr vyr3a::platform::FormatPlan<sizeof "[%s] ae_out[%d] Bv %d  %4d %08x %u%%|%12s"> kLibraryLine(
+    "[%s] ae_out[%d] Bv %d  %4d %08x %u%%|%12s");
+static_assert(kLibraryLine.ok && kLibraryLine.steps[0].conv == 's' && kLibraryLine.steps[0].len == 1,
+              "a string after one literal byte");
+static_assert(kLibraryLine.steps[3].conv == 'd' && kLibraryLine.steps[3].width == 4 && !kLibraryLine.steps[3].zero,
+              "a width");
+static_assert(kLibraryLine.steps[4].conv == 'x' && kLibraryLine.steps[4].width == 8 && kLibraryLine.steps[4].zero,
+              "a 0 flag and a width");
+static_assert(kLibraryLine.steps[6].conv == '%' && kLibraryLine.steps[7].conv == 's' && kLibraryLine.steps[8].conv == 0,
+              "a literal percent, a padded string and the end");
+static_assert(!vyr3a::platform::FormatPlan<sizeof "(%f)">("(%f)").ok, "floats go whole");
+static_assert(!vyr3a::platform::FormatPlan<sizeof "%65d">("%65d").ok, "widths above 64 go whole");
+static_assert(!vyr3a::platform::FormatPlan<sizeof "%05s">("%05s").ok, "a 0 flag on a string goes whole");
+static_assert(!vyr3a::platform::FormatPlan<sizeof "100%">("100%").ok, "a lone percent at the end goes whole");
+static_assert(vyr3a::platform::FormatPlan<sizeof "no conversion">("no conversion").ok, "a plain text");
 
 TEST(FastpathFormat, AtoiMatchesStrtolForEveryShape) {
     // Leading digits read directly, everything else (blanks, no digits, 19 and more digits)
