@@ -135,6 +135,15 @@ inline void copy_va_list(va_list dst, va_list src) {
 #define VYR3A_FIELD_VA_COPY 0
 #endif
 
+// The working copy of a caller's list: taken at the start of a formatter, ended at its end.
+#if VYR3A_FIELD_VA_COPY
+#define VYR3A_WORK_COPY(work, ap) copy_va_list(work, ap)
+#define VYR3A_WORK_END(work) ((void)0)
+#else
+#define VYR3A_WORK_COPY(work, ap) va_copy(work, ap)
+#define VYR3A_WORK_END(work) va_end(work)
+#endif
+
 // Bytes that end a literal run of a format: the terminator and '%'.
 struct StopTable {
     unsigned char stop[256];
@@ -170,16 +179,41 @@ int vsnprintf_copy(char* buf, std::size_t cap, const char* fmt, va_list ap) {
 
 inline unsigned magnitude(int v) { return v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v); }
 
+// One conversion, 'd', 'u', 'x', 's' (no 0 flag) or '%', with its 0 flag and width, its argument
+// taken from *ap. False when vsnprintf must write the line itself: a null string, or a text
+// that does not fit in `room`.
+__attribute__((always_inline)) inline bool put_conversion(char*& out, std::size_t& room, char conv, unsigned width, bool zero, va_list* ap) {
+    if (conv == 'd') {
+        const int v = va_arg(*ap, int);
+        return put_number(out, room, magnitude(v), v < 0, width, zero, false);
+    }
+    if (conv == 's') {
+        const char* text = va_arg(*ap, const char*);
+        if (text == nullptr) return false;  // "(null)" is left to vsnprintf
+        const std::size_t len = std::strlen(text);
+        const std::size_t pad = width > len ? width - len : 0;
+        if (len + pad > room) return false;
+        for (std::size_t k = 0; k < pad; ++k) *out++ = ' ';
+        copy_run(out, text, len);
+        out += len;
+        room -= len + pad;
+        return true;
+    }
+    if (conv == '%') {
+        if (room == 0) return false;
+        *out++ = '%';
+        --room;
+        return true;
+    }
+    return put_number(out, room, va_arg(*ap, unsigned), false, width, zero, conv == 'x');
+}
+
 }  // namespace
 
 int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap) {
     if (cap == 0) return vsnprintf_copy(buf, cap, fmt, ap);
     va_list work;
-#if VYR3A_FIELD_VA_COPY
-    copy_va_list(work, ap);
-#else
-    va_copy(work, ap);
-#endif
+    VYR3A_WORK_COPY(work, ap);
     char* out = buf;
     std::size_t room = cap - 1;  // bytes that may still be written before the terminator
     const char* f = fmt;
@@ -198,27 +232,8 @@ int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap) {
             break;
         }
         char c = *++f;
-        if (c == 'd') {  // by far the most frequent conversion: no flag, no width
-            ++f;
-            const int v = va_arg(work, int);
-            if (!put_number(out, room, magnitude(v), v < 0, 0, false, false)) break;
-            continue;
-        }
-        if (c == 's') {
-            const char* text = va_arg(work, const char*);
-            if (text == nullptr) break;  // "(null)" is left to vsnprintf
-            const std::size_t len = std::strlen(text);
-            if (len > room) break;
-            copy_run(out, text, len);
-            out += len;
-            room -= len;
-            ++f;
-            continue;
-        }
-        if (c == '%') {
-            if (room == 0) break;
-            *out++ = '%';
-            --room;
+        if (c == 'd' || c == 's' || c == '%') {  // by far the most frequent: no flag, no width
+            if (!put_conversion(out, room, c, 0, false, &work)) break;
             ++f;
             continue;
         }
@@ -234,29 +249,12 @@ int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap) {
             if (width > 64) break;
         }
         if (width > 64) break;
-        if (c == 'd' || c == 'i') {
-            const int v = va_arg(work, int);
-            if (!put_number(out, room, magnitude(v), v < 0, width, zero, false)) break;
-        } else if (c == 'u' || c == 'x') {
-            if (!put_number(out, room, va_arg(work, unsigned), false, width, zero, c == 'x')) break;
-        } else if (c == 's' && !zero) {  // a 0 flag on a string is left to vsnprintf
-            const char* text = va_arg(work, const char*);
-            if (text == nullptr) break;
-            const std::size_t len = std::strlen(text);
-            const std::size_t pad = width > len ? width - len : 0;
-            if (len + pad > room) break;
-            for (std::size_t k = 0; k < pad; ++k) *out++ = ' ';
-            copy_run(out, text, len);
-            out += len;
-            room -= len + pad;
-        } else {
-            break;
-        }
+        if (c == 'i') c = 'd';
+        if (c != 'd' && c != 'u' && c != 'x' && (c != 's' || zero)) break;  // a 0 flag on a string is left to vsnprintf
+        if (!put_conversion(out, room, c, width, zero, &work)) break;
         ++f;
     }
-#if !VYR3A_FIELD_VA_COPY
-    va_end(work);
-#endif
+    VYR3A_WORK_END(work);
     if (!ok) return vsnprintf_copy(buf, cap, fmt, ap);
     *out = '\0';
     return static_cast<int>(out - buf);
@@ -265,11 +263,7 @@ int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap) {
 int format_planned(char* buf, std::size_t cap, const char* fmt, const FormatPlanView& plan, va_list ap) {
     if (!plan.ok || cap == 0) return format_message(buf, cap, fmt, ap);
     va_list work;
-#if VYR3A_FIELD_VA_COPY
-    copy_va_list(work, ap);
-#else
-    va_copy(work, ap);
-#endif
+    VYR3A_WORK_COPY(work, ap);
     char* out = buf;
     std::size_t room = cap - 1;  // bytes that may still be written before the terminator
     bool ok = false;
@@ -279,35 +273,13 @@ int format_planned(char* buf, std::size_t cap, const char* fmt, const FormatPlan
         copy_run(out, fmt + st->lit, st->len);
         out += st->len;
         room -= st->len;
-        const char c = st->conv;
-        if (c == 0) {
+        if (st->conv == 0) {
             ok = true;
             break;
         }
-        if (c == 'd') {
-            const int v = va_arg(work, int);
-            if (!put_number(out, room, magnitude(v), v < 0, st->width, st->zero, false)) break;
-        } else if (c == 's') {
-            const char* text = va_arg(work, const char*);
-            if (text == nullptr) break;  // "(null)" is left to vsnprintf
-            const std::size_t len = std::strlen(text);
-            const std::size_t pad = st->width > len ? st->width - len : 0;
-            if (len + pad > room) break;
-            for (std::size_t k = 0; k < pad; ++k) *out++ = ' ';
-            copy_run(out, text, len);
-            out += len;
-            room -= len + pad;
-        } else if (c == '%') {
-            if (room == 0) break;
-            *out++ = '%';
-            --room;
-        } else {
-            if (!put_number(out, room, va_arg(work, unsigned), false, st->width, st->zero, c == 'x')) break;
-        }
+        if (!put_conversion(out, room, st->conv, st->width, st->zero, &work)) break;
     }
-#if !VYR3A_FIELD_VA_COPY
-    va_end(work);
-#endif
+    VYR3A_WORK_END(work);
     if (!ok) return vsnprintf_copy(buf, cap, fmt, ap);
     *out = '\0';
     return static_cast<int>(out - buf);
