@@ -19,7 +19,7 @@ namespace platform {
 void vlog(const char* tag, const char* fmt, va_list ap) { __android_log_vprint(ANDROID_LOG_DEBUG, tag, fmt, ap); }
 
 // liblog formats the line itself; the split of the format is not needed here.
-void vlog_planned(const char* tag, const FormatPlanView&, const char* fmt, va_list ap) { vlog(tag, fmt, ap); }
+void vlog_planned(const char* tag, const FormatStep*, const char* fmt, va_list ap) { vlog(tag, fmt, ap); }
 
 int property_int(const char* key, const char* dflt) {
     char value[kPropertyValueMax];

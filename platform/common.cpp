@@ -260,14 +260,14 @@ int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap) {
     return static_cast<int>(out - buf);
 }
 
-int format_planned(char* buf, std::size_t cap, const char* fmt, const FormatPlanView& plan, va_list ap) {
-    if (!plan.ok || cap == 0) return format_message(buf, cap, fmt, ap);
+int format_planned(char* buf, std::size_t cap, const char* fmt, const FormatStep* plan, va_list ap) {
+    if (plan == nullptr || cap == 0) return format_message(buf, cap, fmt, ap);
     va_list work;
     VYR3A_WORK_COPY(work, ap);
     char* out = buf;
     std::size_t room = cap - 1;  // bytes that may still be written before the terminator
     bool ok = false;
-    for (const FormatStep* st = plan.steps;; ++st) {
+    for (const FormatStep* st = plan;; ++st) {
         // The literal run before the conversion, then the conversion as format_message does it.
         if (st->len > room) break;
         copy_run(out, fmt + st->lit, st->len);
@@ -311,7 +311,7 @@ void log(const char* tag, const char* fmt, ...) {
     va_end(ap);
 }
 
-void log_planned(const char* tag, const FormatPlanView& plan, const char* fmt, ...) {
+void log_planned(const char* tag, const FormatStep* plan, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     vlog_planned(tag, plan, fmt, ap);

@@ -109,7 +109,7 @@ void vlog(const char* tag, const char* fmt, va_list ap) {
     emit(tag, msg, format_message(msg, sizeof msg, fmt, ap));
 }
 
-void vlog_planned(const char* tag, const FormatPlanView& plan, const char* fmt, va_list ap) {
+void vlog_planned(const char* tag, const FormatStep* plan, const char* fmt, va_list ap) {
     char msg[kLineMax];
     emit(tag, msg, format_planned(msg, sizeof msg, fmt, plan, ap));
 }

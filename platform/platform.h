@@ -57,18 +57,34 @@ struct FormatStep {
     unsigned char width;
     bool zero;
 };
-struct FormatPlanView {
-    const FormatStep* steps;
-    bool ok;
-};
+// Steps of the split of f: one per conversion ("%%" included), and the last run; more when
+// the format is not split.
 template <std::size_t N>
-struct FormatPlan {
-    FormatStep steps[N / 2 + 2] = {};
-    bool ok = N < 65536;
+constexpr std::size_t format_steps(const char (&f)[N]) {
+    std::size_t k = 1;
+    for (std::size_t i = 0; i + 1 < N && f[i] != '\0'; ++i) {
+        if (f[i] != '%') continue;
+        ++k;
+        if (f[i + 1] == '%') ++i;
+    }
+    return k;
+}
 
+// The split of a format into at most K steps (format_steps gives the K it needs).
+template <std::size_t K>
+struct FormatPlan {
+    FormatStep steps[K] = {};
+    bool ok = true;
+
+    template <std::size_t N>
     constexpr explicit FormatPlan(const char (&f)[N]) {
         std::size_t i = 0, run = 0, k = 0;
+        if (N >= 65536) ok = false;
         while (ok) {
+            if (k == K) {  // more steps than room: not split
+                ok = false;
+                return;
+            }
             if (i + 1 >= N || f[i] == '\0') {  // the end: the last run
                 steps[k] = FormatStep{static_cast<unsigned short>(run), static_cast<unsigned short>(i - run), 0, 0, false};
                 return;
@@ -104,17 +120,19 @@ struct FormatPlan {
             run = i;
         }
     }
-    constexpr FormatPlanView view() const { return FormatPlanView{steps, ok}; }
+    // The steps, or nullptr when the format is not split.
+    constexpr const FormatStep* view() const { return ok ? steps : nullptr; }
 };
 
-// format_message for a format split by FormatPlan (`plan` is the split of `fmt`): the same text
-// and return value, without looking for the conversions again. `ap` is left unconsumed.
-int format_planned(char* buf, std::size_t cap, const char* fmt, const FormatPlanView& plan, va_list ap);
+// format_message for a format split by FormatPlan (`plan` the steps of the split of `fmt`, or
+// nullptr): the same text and return value, without looking for the conversions again. `ap` is
+// left unconsumed.
+int format_planned(char* buf, std::size_t cap, const char* fmt, const FormatStep* plan, va_list ap);
 
 // log() and vlog() for a format split by FormatPlan; VYR_LOG builds the split of its literal
 // format.
-void log_planned(const char* tag, const FormatPlanView& plan, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-void vlog_planned(const char* tag, const FormatPlanView& plan, const char* fmt, va_list ap);
+void log_planned(const char* tag, const FormatStep* plan, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void vlog_planned(const char* tag, const FormatStep* plan, const char* fmt, va_list ap);
 
 // x86-64 builds (GCC or Clang) carry AVX2 kernels beside the plain code; cpu_has_avx2() says
 // at run time whether this processor may run them (always false elsewhere).
@@ -144,7 +162,8 @@ void set_property(const char* key, const char* value);
 #define VYR_LOG_FORMAT_(fmt, ...) fmt
 #define VYR_LOG(tag, ...)                                                                                   \
     do {                                                                                                    \
-        static constexpr ::vyr3a::platform::FormatPlan<sizeof(VYR_LOG_FORMAT_(__VA_ARGS__, 0))> vyr_plan_( \
-            VYR_LOG_FORMAT_(__VA_ARGS__, 0));                                                               \
+        static constexpr ::vyr3a::platform::FormatPlan<::vyr3a::platform::format_steps(                    \
+            VYR_LOG_FORMAT_(__VA_ARGS__, 0))>                                                               \
+            vyr_plan_(VYR_LOG_FORMAT_(__VA_ARGS__, 0));                                                     \
         ::vyr3a::platform::log_planned(tag, vyr_plan_.view(), __VA_ARGS__);                                 \
     } while (0)

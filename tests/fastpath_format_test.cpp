@@ -35,7 +35,7 @@ Result fast(std::size_t cap, const char* fmt, ...) {
     Result planned{"", 0};
     if (split) {
         std::strcpy(copy, fmt);
-        const vyr3a::platform::FormatPlan<sizeof copy> plan(copy);
+        const vyr3a::platform::FormatPlan<sizeof copy / 2 + 2> plan(copy);
         std::memset(buf, 0x7f, sizeof buf);
         planned.ret = vyr3a::platform::format_planned(buf, cap, copy, plan.view(), ap);
         planned.text = buf;
@@ -201,8 +201,9 @@ TEST(FastpathFormat, ArgumentListIsLeftForTheCaller) {
 }
 
 // What the split takes on itself and what it leaves to the direct formatter whole.
-constexpr vyr3a::platform::FormatPlan<sizeof "[%s] ae_out[%d] Bv %d  %4d %08x %u%%|%12s"> kLibraryLine(
-    "[%s] ae_out[%d] Bv %d  %4d %08x %u%%|%12s");
+#define SPLIT(f) vyr3a::platform::FormatPlan<vyr3a::platform::format_steps(f)>(f)
+constexpr auto kLibraryLine = SPLIT("[%s] ae_out[%d] Bv %d  %4d %08x %u%%|%12s");
+static_assert(vyr3a::platform::format_steps("[%s] ae_out[%d] Bv %d  %4d %08x %u%%|%12s") == 9, "one step each");
 static_assert(kLibraryLine.ok && kLibraryLine.steps[0].conv == 's' && kLibraryLine.steps[0].len == 1,
               "a string after one literal byte");
 static_assert(kLibraryLine.steps[3].conv == 'd' && kLibraryLine.steps[3].width == 4 && !kLibraryLine.steps[3].zero,
@@ -211,11 +212,13 @@ static_assert(kLibraryLine.steps[4].conv == 'x' && kLibraryLine.steps[4].width =
               "a 0 flag and a width");
 static_assert(kLibraryLine.steps[6].conv == '%' && kLibraryLine.steps[7].conv == 's' && kLibraryLine.steps[8].conv == 0,
               "a literal percent, a padded string and the end");
-static_assert(!vyr3a::platform::FormatPlan<sizeof "(%f)">("(%f)").ok, "floats go whole");
-static_assert(!vyr3a::platform::FormatPlan<sizeof "%65d">("%65d").ok, "widths above 64 go whole");
-static_assert(!vyr3a::platform::FormatPlan<sizeof "%05s">("%05s").ok, "a 0 flag on a string goes whole");
-static_assert(!vyr3a::platform::FormatPlan<sizeof "100%">("100%").ok, "a lone percent at the end goes whole");
-static_assert(vyr3a::platform::FormatPlan<sizeof "no conversion">("no conversion").ok, "a plain text");
+static_assert(!SPLIT("(%f)").ok, "floats go whole");
+static_assert(!SPLIT("%65d").ok, "widths above 64 go whole");
+static_assert(!SPLIT("%05s").ok, "a 0 flag on a string goes whole");
+static_assert(!SPLIT("100%").ok, "a lone percent at the end goes whole");
+static_assert(SPLIT("no conversion").ok && SPLIT("%%%%%d").ok, "a plain text, percents");
+static_assert(!vyr3a::platform::FormatPlan<2>("%d %d").ok, "more steps than room go whole");
+#undef SPLIT
 
 TEST(FastpathFormat, AtoiMatchesStrtolForEveryShape) {
     // Leading digits read directly, everything else (blanks, no digits, 19 and more digits)
