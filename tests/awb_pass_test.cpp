@@ -3,6 +3,9 @@
 // the output record and the log lines written with the core switch off and on.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+
 #include "awb_core/pass.h"
 #include "awb_sync_support.h"
 #include "support/gain_expect.h"
@@ -12,6 +15,21 @@ namespace {
 
 using awb_test::Gain;
 using awb_test::InputBuilder;
+
+// The module copy holds the input record's head and each camera's fields, all but the camera's
+// parent-block arrays and the reserved words after them (read from the caller's record only).
+void ExpectHeldInput(const SYNC_AWB_INPUT_INFO_STRUCT& in) {
+    const SYNC_AWB_INPUT_INFO_STRUCT& held = gSyncAwbInputInfo;
+    EXPECT_EQ(std::memcmp(&held, &in, offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMainCam)), 0);
+    const std::size_t from = offsetof(SYNC_AWB_CAM_INFO_STRUCT, i4ParentBlkR);
+    const std::size_t to = offsetof(SYNC_AWB_CAM_INFO_STRUCT, u4ParentBlkNumX);
+    for (int c = 0; c < 2; ++c) {
+        const auto* h = reinterpret_cast<const unsigned char*>(c == 0 ? &held.rMainCam : &held.rMain2Cam);
+        const auto* i = reinterpret_cast<const unsigned char*>(c == 0 ? &in.rMainCam : &in.rMain2Cam);
+        EXPECT_EQ(std::memcmp(h, i, from), 0) << "camera " << c;
+        EXPECT_EQ(std::memcmp(h + to, i + to, sizeof(SYNC_AWB_CAM_INFO_STRUCT) - to), 0) << "camera " << c;
+    }
+}
 
 class AwbPass : public ::testing::Test {
 protected:
@@ -68,7 +86,7 @@ TEST_F(AwbPass, MethodOneWithNeutralPreference) {
     EXPECT_EQ(out.i4MainCCT, 5000);
     EXPECT_EQ(out.i4SubCCT, 5000);
     EXPECT_EQ(std::memcmp(&out, &gSyncAwbOutputInfo, sizeof(out)), 0);
-    EXPECT_EQ(std::memcmp(in.get(), &gSyncAwbInputInfo, sizeof(gSyncAwbInputInfo)), 0);
+    ExpectHeldInput(*in.get());
     EXPECT_EQ(gSyncResult[3].IsFreeRun, 0);
 
     // A blending free run (main2 sees no light mode) with (800, 600, 900) normalises to a smallest 512.
