@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #if defined(__x86_64__)
@@ -403,6 +404,33 @@ void awb_floor2() {
     benchmark::DoNotOptimize(gAwbFloorPlanes);
 }
 
+// The same floors with the record copy cut to what the pass's copy of it holds: the record's
+// head and each camera's fields but its parent-block arrays and the reserved words after them.
+void awb_floor_held_common() {
+    constexpr size_t kCam0 = offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMainCam);
+    constexpr size_t kCam1 = offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMain2Cam);
+    constexpr size_t kFrom = offsetof(SYNC_AWB_CAM_INFO_STRUCT, i4ParentBlkR);
+    constexpr size_t kTo = offsetof(SYNC_AWB_CAM_INFO_STRUCT, u4ParentBlkNumX);
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(&gAwb.in);
+    std::memcpy(gAwbFloorRecord, in, kCam0);
+    for (size_t cam : {kCam0, kCam1}) {
+        std::memcpy(gAwbFloorRecord + cam, in + cam, kFrom);
+        std::memcpy(gAwbFloorRecord + cam + kTo, in + cam + kTo, sizeof(SYNC_AWB_CAM_INFO_STRUCT) - kTo);
+    }
+    benchmark::DoNotOptimize(gAwbFloorRecord);
+    uint64_t acc = read_bytes(gAwb.in.rMainCam.pAaoBuf, kChildBytes);
+    acc |= read_bytes(gAwb.in.rMain2Cam.pAaoBuf, kChildBytes);
+    benchmark::DoNotOptimize(acc);
+    std::memcpy(&gAwb.out, &gAwbFloorRecord[0], sizeof gAwb.out);
+    benchmark::DoNotOptimize(gAwb.out);
+}
+void awb_floor_held01() { awb_floor_held_common(); }
+void awb_floor_held2() {
+    awb_floor_held_common();
+    std::memset(gAwbFloorPlanes, 0, sizeof gAwbFloorPlanes);
+    benchmark::DoNotOptimize(gAwbFloorPlanes);
+}
+
 const Case kCases[] = {
     {"AE/BayerMono/pass", "AE/BayerMono/pass", false, ae_setup_mono, ae_pass},
     {"AE/BayerMono/floor", "AE/BayerMono/pass", true, ae_setup_mono, ae_floor_mono},
@@ -410,10 +438,13 @@ const Case kCases[] = {
     {"AE/BayerBayer/floor", "AE/BayerBayer/pass", true, ae_setup_bayer, ae_floor_bayer},
     {"AWB/Method0/pass", "AWB/Method0/pass", false, awb_setup0, awb_pass},
     {"AWB/Method0/floor", "AWB/Method0/pass", true, awb_setup0, awb_floor01},
+    {"AWB/Method0/floor_held", "AWB/Method0/pass", true, awb_setup0, awb_floor_held01},
     {"AWB/Method1/pass", "AWB/Method1/pass", false, awb_setup1, awb_pass},
     {"AWB/Method1/floor", "AWB/Method1/pass", true, awb_setup1, awb_floor01},
+    {"AWB/Method1/floor_held", "AWB/Method1/pass", true, awb_setup1, awb_floor_held01},
     {"AWB/Method2/pass", "AWB/Method2/pass", false, awb_setup2, awb_pass},
     {"AWB/Method2/floor", "AWB/Method2/pass", true, awb_setup2, awb_floor2},
+    {"AWB/Method2/floor_held", "AWB/Method2/pass", true, awb_setup2, awb_floor_held2},
 };
 
 }  // namespace

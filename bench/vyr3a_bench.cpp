@@ -33,16 +33,20 @@ public:
         }
     }
 
+    // One line per pass and each of its floors (the floor's last name part when not "floor").
     void PrintRatios(const Case* cs, std::size_t n) const {
         std::printf("\n%-22s %14s %14s %8s\n", "pass", "pass (us)", "floor (us)", "ratio");
         for (std::size_t i = 0; i < n; ++i) {
             if (cs[i].floor) continue;
-            const Case* fl = nullptr;
-            for (std::size_t j = 0; j < n; ++j)
-                if (cs[j].floor && std::strcmp(cs[j].pair, cs[i].name) == 0) fl = &cs[j];
-            double p = 0, f = 0;
-            if (fl == nullptr || !lookup(cs[i].name, p) || !lookup(fl->name, f)) continue;
-            std::printf("%-22s %14.3f %14.3f %8.2f\n", cs[i].name, p, f, f > 0 ? p / f : 0.0);
+            for (std::size_t j = 0; j < n; ++j) {
+                if (!cs[j].floor || std::strcmp(cs[j].pair, cs[i].name) != 0) continue;
+                double p = 0, f = 0;
+                if (!lookup(cs[i].name, p) || !lookup(cs[j].name, f)) continue;
+                const char* kind = std::strrchr(cs[j].name, '/');
+                const bool plain = kind == nullptr || std::strcmp(kind, "/floor") == 0;
+                std::printf("%-22s %14.3f %14.3f %8.2f%s%s\n", cs[i].name, p, f, f > 0 ? p / f : 0.0,
+                            plain ? "" : "  vs ", plain ? "" : kind + 1);
+            }
         }
         std::printf("(medians of real time per frame; ratio = pass / floor)\n");
     }
