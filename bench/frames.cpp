@@ -388,25 +388,10 @@ alignas(64) unsigned char gAwbFloorRecord[sizeof(SYNC_AWB_INPUT_INFO_STRUCT)];
 alignas(64) u32 gAwbFloorPlanes[2][4 * kChildCols * kChildRows];
 constexpr size_t kChildBytes = sizeof gAwb.child[0];
 
-void awb_floor_common() {
-    std::memcpy(gAwbFloorRecord, &gAwb.in, sizeof gAwbFloorRecord);
-    benchmark::DoNotOptimize(gAwbFloorRecord);
-    uint64_t acc = read_bytes(gAwb.in.rMainCam.pAaoBuf, kChildBytes);
-    acc |= read_bytes(gAwb.in.rMain2Cam.pAaoBuf, kChildBytes);
-    benchmark::DoNotOptimize(acc);
-    std::memcpy(&gAwb.out, &gAwbFloorRecord[0], sizeof gAwb.out);
-    benchmark::DoNotOptimize(gAwb.out);
-}
-void awb_floor01() { awb_floor_common(); }
-void awb_floor2() {
-    awb_floor_common();
-    std::memset(gAwbFloorPlanes, 0, sizeof gAwbFloorPlanes);
-    benchmark::DoNotOptimize(gAwbFloorPlanes);
-}
-
-// The same floors with the record copy cut to what the pass's copy of it holds: the record's
-// head and each camera's fields but its parent-block arrays and the reserved words after them.
-void awb_floor_held_common() {
+// The record copy: whole, or cut to what the pass's copy of it holds (the record's head and each
+// camera's fields but its parent-block arrays and the reserved words after them).
+void copy_record_whole() { std::memcpy(gAwbFloorRecord, &gAwb.in, sizeof gAwbFloorRecord); }
+void copy_record_held() {
     constexpr size_t kCam0 = offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMainCam);
     constexpr size_t kCam1 = offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMain2Cam);
     constexpr size_t kFrom = offsetof(SYNC_AWB_CAM_INFO_STRUCT, i4ParentBlkR);
@@ -417,19 +402,28 @@ void awb_floor_held_common() {
         std::memcpy(gAwbFloorRecord + cam, in + cam, kFrom);
         std::memcpy(gAwbFloorRecord + cam + kTo, in + cam + kTo, sizeof(SYNC_AWB_CAM_INFO_STRUCT) - kTo);
     }
+}
+
+// One AWB floor: the record copy, both child buffers read, the output record written and, for
+// method 2, the planes.
+template <void (*kCopy)(), bool kPlanes>
+void awb_floor() {
+    kCopy();
     benchmark::DoNotOptimize(gAwbFloorRecord);
     uint64_t acc = read_bytes(gAwb.in.rMainCam.pAaoBuf, kChildBytes);
     acc |= read_bytes(gAwb.in.rMain2Cam.pAaoBuf, kChildBytes);
     benchmark::DoNotOptimize(acc);
     std::memcpy(&gAwb.out, &gAwbFloorRecord[0], sizeof gAwb.out);
     benchmark::DoNotOptimize(gAwb.out);
+    if (kPlanes) {
+        std::memset(gAwbFloorPlanes, 0, sizeof gAwbFloorPlanes);
+        benchmark::DoNotOptimize(gAwbFloorPlanes);
+    }
 }
-void awb_floor_held01() { awb_floor_held_common(); }
-void awb_floor_held2() {
-    awb_floor_held_common();
-    std::memset(gAwbFloorPlanes, 0, sizeof gAwbFloorPlanes);
-    benchmark::DoNotOptimize(gAwbFloorPlanes);
-}
+constexpr auto awb_floor01 = awb_floor<copy_record_whole, false>;
+constexpr auto awb_floor2 = awb_floor<copy_record_whole, true>;
+constexpr auto awb_floor_held01 = awb_floor<copy_record_held, false>;
+constexpr auto awb_floor_held2 = awb_floor<copy_record_held, true>;
 
 const Case kCases[] = {
     {"AE/BayerMono/pass", "AE/BayerMono/pass", false, ae_setup_mono, ae_pass},
