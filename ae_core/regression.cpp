@@ -78,6 +78,10 @@ constexpr float kInv10000 = 1e-4f;  // the float just above 1/10000
 constexpr u32 kMaxFastCoef = 32767;
 constexpr u32 kMaxUnheldCoefSum = 10039;
 
+// Whether the per-block levels need the hold to 255 (weights of at most 32767 each, so their
+// sum does not wrap).
+bool luma_held(u32 cR, u32 cG, u32 cB) { return cR + cG + cB > kMaxUnheldCoefSum; }
+
 // Rows whose byte offsets wrap in 32 bits go through the plain loop.
 [[maybe_unused]] bool rows_contiguous(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     const uint64_t last = static_cast<uint64_t>(kBlocksY - 1) * buf.u4LineSize + 4u * kBlocksX;
@@ -282,9 +286,9 @@ int gAeFastKernel = 0;
 }
 
 #if defined(__SSE2__)
-// Weights of at most 32767 each (the caller checks), so their sum does not wrap.
+// Weights of at most 32767 each (the caller checks).
 u32 sum_luma(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
-    const bool hold = cR + cG + cB > kMaxUnheldCoefSum;
+    const bool hold = luma_held(cR, cG, cB);
 #if VYR3A_AVX2_KERNELS
     if (use_avx2()) {
         return hold ? sum_luma_avx2<true>(base, lineSize, cR, cG, cB) : sum_luma_avx2<false>(base, lineSize, cR, cG, cB);
@@ -397,7 +401,7 @@ void averages_y_w(SYNC_AE_AAO_BUFFER_INTO_STRUCT& bufY, SYNC_AE_AAO_BUFFER_INTO_
         const u8* baseW = static_cast<const u8*>(bufW.pAaoBuf);
         u32 s0 = 0, s1 = 0, s2 = 0;
         const u32 sumY =
-            c[0] + c[1] + c[2] > kMaxUnheldCoefSum
+            luma_held(c[0], c[1], c[2])
                 ? sum_luma_channels_avx2<true>(baseY, bufY.u4LineSize, c[0], c[1], c[2], baseW, bufW.u4LineSize, s0, s1, s2)
                 : sum_luma_channels_avx2<false>(baseY, bufY.u4LineSize, c[0], c[1], c[2], baseW, bufW.u4LineSize, s0, s1,
                                                 s2);

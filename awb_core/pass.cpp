@@ -105,33 +105,29 @@ AWB_GAIN_T smooth() {
     return out;
 }
 
-// The module copy of the input record holds what is read from it: the record's head and each
-// camera's fields except its parent-block arrays and the reserved words after them (18 of the
-// camera's 18.5 KB). Those are read from the caller's record, never from the copy.
+// One camera's fields but the unheld ones.
 void copy_camera(SYNC_AWB_CAM_INFO_STRUCT& dst, const SYNC_AWB_CAM_INFO_STRUCT& src) {
-    constexpr std::size_t kSkipFrom = offsetof(SYNC_AWB_CAM_INFO_STRUCT, i4ParentBlkR);
-    constexpr std::size_t kSkipTo = offsetof(SYNC_AWB_CAM_INFO_STRUCT, u4ParentBlkNumX);
     unsigned char* d = reinterpret_cast<unsigned char*>(&dst);
     const unsigned char* s = reinterpret_cast<const unsigned char*>(&src);
-    std::memcpy(d, s, kSkipFrom);
-    std::memcpy(d + kSkipTo, s + kSkipTo, sizeof(SYNC_AWB_CAM_INFO_STRUCT) - kSkipTo);
-}
-
-void hold_input(const SYNC_AWB_INPUT_INFO_STRUCT& in) {
-    static_assert(offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMain2Cam) + sizeof(SYNC_AWB_CAM_INFO_STRUCT) ==
-                      sizeof(SYNC_AWB_INPUT_INFO_STRUCT),
-                  "the two cameras end the record");
-    std::memcpy(&gSyncAwbInputInfo, &in, offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMainCam));
-    copy_camera(gSyncAwbInputInfo.rMainCam, in.rMainCam);
-    copy_camera(gSyncAwbInputInfo.rMain2Cam, in.rMain2Cam);
+    std::memcpy(d, s, kAwbCamUnheldFrom);
+    std::memcpy(d + kAwbCamUnheldTo, s + kAwbCamUnheldTo, sizeof(SYNC_AWB_CAM_INFO_STRUCT) - kAwbCamUnheldTo);
 }
 
 }  // namespace
 
+void AwbCopyHeldInput(SYNC_AWB_INPUT_INFO_STRUCT& dst, const SYNC_AWB_INPUT_INFO_STRUCT& src) {
+    static_assert(offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMain2Cam) + sizeof(SYNC_AWB_CAM_INFO_STRUCT) ==
+                      sizeof(SYNC_AWB_INPUT_INFO_STRUCT),
+                  "the two cameras end the record");
+    std::memcpy(&dst, &src, offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMainCam));
+    copy_camera(dst.rMainCam, src.rMainCam);
+    copy_camera(dst.rMain2Cam, src.rMain2Cam);
+}
+
 i32 VyrAwbCoreMain(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMapping, SYNC_AWB_INPUT_INFO_STRUCT* pInput,
                    SYNC_AWB_OUTPUT_INFO_STRUCT* pOutput) {
     GetAwbSyncDebugConfig();
-    hold_input(*pInput);
+    AwbCopyHeldInput(gSyncAwbInputInfo, *pInput);
     const SYNC_AWB_CAM_INFO_STRUCT& main = gSyncAwbInputInfo.rMainCam;
     const SYNC_AWB_CAM_INFO_STRUCT& main2 = gSyncAwbInputInfo.rMain2Cam;
     const AWB_GAIN_T main_gain = main.rAwbGain;

@@ -3,13 +3,25 @@
 // output record. The main camera's gain always passes through unchanged.
 #pragma once
 
+#include <cstddef>
+
+#include "records/awb_records.h"
 #include "records/types.h"
 
 struct SYNC_AWB_AAO_MAPPING_INFO_STRUCT;
-struct SYNC_AWB_INPUT_INFO_STRUCT;
 struct SYNC_AWB_OUTPUT_INFO_STRUCT;
 
 // One pass; fills the whole output record. The result is always 0.
 VYR3A_EXPORT i32 VyrAwbCoreMain(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMapping,
                                 SYNC_AWB_INPUT_INFO_STRUCT* pInput,
                                 SYNC_AWB_OUTPUT_INFO_STRUCT* pOutput);
+
+// The module copy of the input record holds the record's head and each camera's fields but
+// those in [kAwbCamUnheldFrom, kAwbCamUnheldTo): its parent-block arrays and the reserved words
+// after them, which are read from the caller's record only.
+constexpr std::size_t kAwbCamUnheldFrom = offsetof(SYNC_AWB_CAM_INFO_STRUCT, i4ParentBlkR);
+constexpr std::size_t kAwbCamUnheldTo = offsetof(SYNC_AWB_CAM_INFO_STRUCT, u4ParentBlkNumX);
+
+// Module-private (the bench's floors use it): copies into `dst` what the module copy holds of
+// `src`; the rest of `dst` is left as it was.
+void AwbCopyHeldInput(SYNC_AWB_INPUT_INFO_STRUCT& dst, const SYNC_AWB_INPUT_INFO_STRUCT& src);

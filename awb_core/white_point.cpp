@@ -243,6 +243,12 @@ __attribute__((target("avx2"), always_inline)) inline void white8(const Eight& e
     s.sbx = _mm256_add_epi16(s.sbx, _mm256_and_si256(white, e.bx));
 }
 
+// Whether some 16-bit lane of `top` exceeds its lane of `lim`.
+__attribute__((target("avx2"), always_inline)) inline bool beyond(__m256i top, __m256i lim) {
+    const __m256i over = _mm256_xor_si256(_mm256_max_epu16(top, lim), lim);
+    return !_mm256_testz_si256(over, over);
+}
+
 // Largest raw level of a channel whose pre-gained value stays at most `lim` (< 2^31): with
 // 0 <= v <= lim / gain the product v * gain is exact and at most lim. A gain of 0 gives 0 for
 // every level; a negative gain admits only level 0.
@@ -308,10 +314,7 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
                                                                vpG, vpB);
                     if (kSmallRB) top = _mm256_max_epu16(top, e.raw);
                 }
-                if (kSmallRB) {
-                    const __m256i over = _mm256_xor_si256(_mm256_max_epu16(top, madLim), madLim);
-                    if (!_mm256_testz_si256(over, over)) fill_exact(src, planes, e0, xs, xe, pre);
-                }
+                if (kSmallRB && beyond(top, madLim)) fill_exact(src, planes, e0, xs, xe, pre);
                 continue;
             }
             SegAcc s{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
@@ -341,8 +344,7 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
             // A raw level beyond its channel's limit (a plane value possibly beyond the smallest
             // of the three limits, or a level the multiply-add fills or the 16-bit sums cannot
             // take): this segment again, block by block.
-            const __m256i over = _mm256_xor_si256(_mm256_max_epu16(s.top, lim), lim);
-            if (!_mm256_testz_si256(over, over)) {
+            if (beyond(s.top, lim)) {
                 if (kSmallRB) fill_exact(src, planes, e0, xs, xe, pre);
                 plain_scan_row(planes, y, xs > x0 ? xs : x0, xe < x1 ? xe : x1, sc);
                 continue;

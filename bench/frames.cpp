@@ -9,15 +9,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
+#include "awb_core/pass.h"
 #include "interface/sync_ae.h"
 #include "interface/sync_awb.h"
 #include "platform/platform.h"
 #include "records/ae_records.h"
 #include "records/awb_records.h"
+#if VYR3A_AVX2_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace vyr3a_bench {
 namespace {
@@ -38,7 +39,7 @@ void discard(void*, const char*, const char*) {}
 // Reads n bytes (a multiple of 32) the cheapest way: or-ing 32-byte vectors where the
 // processor has AVX2 (as the library's kernels do), else 8-byte words, four independent
 // chains. Written so that every value is loaded once, straight into a register.
-#if defined(__x86_64__)
+#if VYR3A_AVX2_KERNELS
 __attribute__((target("avx2"))) uint64_t read_bytes_avx2(const unsigned char* b, size_t n) {
     __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
     size_t i = 0;
@@ -57,9 +58,8 @@ __attribute__((target("avx2"))) uint64_t read_bytes_avx2(const unsigned char* b,
 
 uint64_t read_bytes(const void* p, size_t n) {
     const unsigned char* b = static_cast<const unsigned char*>(p);
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
-    if (avx2) return read_bytes_avx2(b, n);
+#if VYR3A_AVX2_KERNELS
+    if (vyr3a::platform::cpu_has_avx2()) return read_bytes_avx2(b, n);
 #endif
     uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
     for (size_t i = 0; i + 32 <= n; i += 32) {
@@ -384,25 +384,13 @@ void awb_pass() {
 
 // What an AWB pass must move: the input record copied into the core, one read of both
 // child-statistics buffers and, for method 2, the two white-point plane sets written.
-alignas(64) unsigned char gAwbFloorRecord[sizeof(SYNC_AWB_INPUT_INFO_STRUCT)];
+alignas(64) SYNC_AWB_INPUT_INFO_STRUCT gAwbFloorRecord;
 alignas(64) u32 gAwbFloorPlanes[2][4 * kChildCols * kChildRows];
 constexpr size_t kChildBytes = sizeof gAwb.child[0];
 
-// The record copy: whole, or cut to what the pass's copy of it holds (the record's head and each
-// camera's fields but its parent-block arrays and the reserved words after them).
-void copy_record_whole() { std::memcpy(gAwbFloorRecord, &gAwb.in, sizeof gAwbFloorRecord); }
-void copy_record_held() {
-    constexpr size_t kCam0 = offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMainCam);
-    constexpr size_t kCam1 = offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMain2Cam);
-    constexpr size_t kFrom = offsetof(SYNC_AWB_CAM_INFO_STRUCT, i4ParentBlkR);
-    constexpr size_t kTo = offsetof(SYNC_AWB_CAM_INFO_STRUCT, u4ParentBlkNumX);
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(&gAwb.in);
-    std::memcpy(gAwbFloorRecord, in, kCam0);
-    for (size_t cam : {kCam0, kCam1}) {
-        std::memcpy(gAwbFloorRecord + cam, in + cam, kFrom);
-        std::memcpy(gAwbFloorRecord + cam + kTo, in + cam + kTo, sizeof(SYNC_AWB_CAM_INFO_STRUCT) - kTo);
-    }
-}
+// The record copy: whole, or cut to what the pass's copy of it holds.
+void copy_record_whole() { std::memcpy(&gAwbFloorRecord, &gAwb.in, sizeof gAwbFloorRecord); }
+void copy_record_held() { AwbCopyHeldInput(gAwbFloorRecord, gAwb.in); }
 
 // One AWB floor: the record copy, both child buffers read, the output record written and, for
 // method 2, the planes.
@@ -413,7 +401,7 @@ void awb_floor() {
     uint64_t acc = read_bytes(gAwb.in.rMainCam.pAaoBuf, kChildBytes);
     acc |= read_bytes(gAwb.in.rMain2Cam.pAaoBuf, kChildBytes);
     benchmark::DoNotOptimize(acc);
-    std::memcpy(&gAwb.out, &gAwbFloorRecord[0], sizeof gAwb.out);
+    std::memcpy(&gAwb.out, &gAwbFloorRecord, sizeof gAwb.out);
     benchmark::DoNotOptimize(gAwb.out);
     if (kPlanes) {
         std::memset(gAwbFloorPlanes, 0, sizeof gAwbFloorPlanes);

@@ -21,8 +21,7 @@ using awb_test::InputBuilder;
 void ExpectHeldInput(const SYNC_AWB_INPUT_INFO_STRUCT& in) {
     const SYNC_AWB_INPUT_INFO_STRUCT& held = gSyncAwbInputInfo;
     EXPECT_EQ(std::memcmp(&held, &in, offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMainCam)), 0);
-    const std::size_t from = offsetof(SYNC_AWB_CAM_INFO_STRUCT, i4ParentBlkR);
-    const std::size_t to = offsetof(SYNC_AWB_CAM_INFO_STRUCT, u4ParentBlkNumX);
+    const std::size_t from = kAwbCamUnheldFrom, to = kAwbCamUnheldTo;
     for (int c = 0; c < 2; ++c) {
         const auto* h = reinterpret_cast<const unsigned char*>(c == 0 ? &held.rMainCam : &held.rMain2Cam);
         const auto* i = reinterpret_cast<const unsigned char*>(c == 0 ? &in.rMainCam : &in.rMain2Cam);
