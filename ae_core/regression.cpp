@@ -80,7 +80,7 @@ constexpr u32 kMaxUnheldCoefSum = 10039;
 
 // Whether the per-block levels need the hold to 255 (weights of at most 32767 each, so their
 // sum does not wrap).
-bool luma_held(u32 cR, u32 cG, u32 cB) { return cR + cG + cB > kMaxUnheldCoefSum; }
+[[maybe_unused]] bool luma_held(u32 cR, u32 cG, u32 cB) { return cR + cG + cB > kMaxUnheldCoefSum; }
 
 // Rows whose byte offsets wrap in 32 bits go through the plain loop.
 [[maybe_unused]] bool rows_contiguous(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
