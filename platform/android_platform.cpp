@@ -18,8 +18,14 @@ namespace platform {
 
 void vlog(const char* tag, const char* fmt, va_list ap) { __android_log_vprint(ANDROID_LOG_DEBUG, tag, fmt, ap); }
 
-// liblog formats the line itself; the split of the format is not needed here.
-void vlog_planned(const char* tag, const FormatStep*, const char* fmt, va_list ap) { vlog(tag, fmt, ap); }
+// A line formatted here: the text liblog would have formatted itself, handed over as "%s" so
+// that liblog cuts it to its own buffer as it cuts the lines it formats.
+void log_text(const char* tag, char* msg, int n) {
+    if (n < 0) n = 0;
+    if (static_cast<std::size_t>(n) >= kLineBuffer) n = static_cast<int>(kLineBuffer - 1);
+    msg[n] = '\0';
+    __android_log_print(ANDROID_LOG_DEBUG, tag, "%s", msg);
+}
 
 int property_int(const char* key, const char* dflt) {
     char value[kPropertyValueMax];

@@ -260,30 +260,39 @@ int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap) {
     return static_cast<int>(out - buf);
 }
 
-int format_planned(char* buf, std::size_t cap, const char* fmt, const FormatStep* plan, va_list ap) {
-    if (plan == nullptr || cap == 0) return format_message(buf, cap, fmt, ap);
-    va_list work;
-    VYR3A_WORK_COPY(work, ap);
-    char* out = buf;
-    std::size_t room = cap - 1;  // bytes that may still be written before the terminator
-    bool ok = false;
-    for (const FormatStep* st = plan;; ++st) {
-        // The literal run before the conversion, then the conversion as format_message does it.
-        if (st->len > room) break;
-        copy_run(out, fmt + st->lit, st->len);
-        out += st->len;
-        room -= st->len;
-        if (st->conv == 0) {
-            ok = true;
-            break;
-        }
-        if (!put_conversion(out, room, st->conv, st->width, st->zero, &work)) break;
-    }
-    VYR3A_WORK_END(work);
-    if (!ok) return vsnprintf_copy(buf, cap, fmt, ap);
-    *out = '\0';
-    return static_cast<int>(out - buf);
+int format_fallback(char* buf, std::size_t cap, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const int r = std::vsnprintf(buf, cap, fmt, ap);
+    va_end(ap);
+    return r;
 }
+
+namespace line {
+// Room is checked by the callers, for the longest text each of these can write.
+constexpr std::size_t kRoom = static_cast<std::size_t>(-1);
+
+char* put_int(char* out, int v) {
+    std::size_t room = kRoom;
+    put_number(out, room, magnitude(v), v < 0, 0, false, false);
+    return out;
+}
+char* put_unsigned(char* out, unsigned v) {
+    std::size_t room = kRoom;
+    put_number(out, room, v, false, 0, false, false);
+    return out;
+}
+char* put_padded(char* out, unsigned mag, bool negative, unsigned width, bool zero, bool hex) {
+    std::size_t room = kRoom;
+    put_number(out, room, mag, negative, width, zero, hex);
+    return out;
+}
+char* put_text(char* out, const char* s, std::size_t len, unsigned width) {
+    for (std::size_t k = len; k < width; ++k) *out++ = ' ';
+    copy_run(out, s, len);
+    return out + len;
+}
+}  // namespace line
 
 int atoi_exact(const char* s) {
     // A value that starts with its digits (after at most a sign) and has at most 18 of them is
@@ -308,13 +317,6 @@ void log(const char* tag, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     vlog(tag, fmt, ap);
-    va_end(ap);
-}
-
-void log_planned(const char* tag, const FormatStep* plan, const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    vlog_planned(tag, plan, fmt, ap);
     va_end(ap);
 }
 

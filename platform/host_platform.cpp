@@ -19,7 +19,7 @@ namespace vyr3a {
 namespace platform {
 namespace {
 
-constexpr size_t kLineMax = 4096;
+constexpr size_t kLineMax = kLineBuffer;
 
 std::atomic<LogSink> g_sink{nullptr};
 std::atomic<void*> g_sink_ctx{nullptr};
@@ -109,10 +109,7 @@ void vlog(const char* tag, const char* fmt, va_list ap) {
     emit(tag, msg, format_message(msg, sizeof msg, fmt, ap));
 }
 
-void vlog_planned(const char* tag, const FormatStep* plan, const char* fmt, va_list ap) {
-    char msg[kLineMax];
-    emit(tag, msg, format_planned(msg, sizeof msg, fmt, plan, ap));
-}
+void log_text(const char* tag, char* msg, int n) { emit(tag, msg, n); }
 
 int property_int(const char* key, const char* dflt) {
     PropertyRead r{key, dflt, 0};

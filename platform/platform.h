@@ -50,7 +50,7 @@ int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap);
 // length in the format) and the conversion itself ('d', 'u', 'x', 's', '%', or 0 after the last
 // run), with its 0 flag and width. A format with anything format_message would hand to
 // vsnprintf (another conversion, a flag, a width above 64, a lone '%' at the end) is not split
-// (ok = false) and goes through format_message whole.
+// (ok = false) and goes to vsnprintf whole.
 struct FormatStep {
     unsigned short lit, len;
     char conv;
@@ -124,16 +124,6 @@ struct FormatPlan {
     constexpr const FormatStep* view() const { return ok ? steps : nullptr; }
 };
 
-// format_message for a format split by FormatPlan (`plan` the steps of the split of `fmt`, or
-// nullptr): the same text and return value, without looking for the conversions again. `ap` is
-// left unconsumed.
-int format_planned(char* buf, std::size_t cap, const char* fmt, const FormatStep* plan, va_list ap);
-
-// log() and vlog() for a format split by FormatPlan; VYR_LOG builds the split of its literal
-// format.
-void log_planned(const char* tag, const FormatStep* plan, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-void vlog_planned(const char* tag, const FormatStep* plan, const char* fmt, va_list ap);
-
 // x86-64 builds (GCC or Clang) carry AVX2 kernels beside the plain code; cpu_has_avx2() says
 // at run time whether this processor may run them (always false elsewhere).
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -157,13 +147,17 @@ void set_property(const char* key, const char* value);
 }  // namespace platform
 }  // namespace vyr3a
 
-// One debug log line with a literal format, split while the library is built (a format held in
-// a variable goes to ::vyr3a::platform::log instead).
+#include "platform/line_format.h"
+
+// One debug log line with a literal format, written by code made for that format (a format held
+// in a variable goes to ::vyr3a::platform::log instead). The call that is never made keeps the
+// compiler's printf checks of the arguments against the format.
 #define VYR_LOG_FORMAT_(fmt, ...) fmt
-#define VYR_LOG(tag, ...)                                                                                   \
-    do {                                                                                                    \
-        static constexpr ::vyr3a::platform::FormatPlan<::vyr3a::platform::format_steps(                    \
-            VYR_LOG_FORMAT_(__VA_ARGS__, 0))>                                                               \
-            vyr_plan_(VYR_LOG_FORMAT_(__VA_ARGS__, 0));                                                     \
-        ::vyr3a::platform::log_planned(tag, vyr_plan_.view(), __VA_ARGS__);                                 \
+#define VYR_LOG(tag, ...)                                                                          \
+    do {                                                                                           \
+        struct vyr_format_ {                                                                       \
+            static constexpr decltype(auto) get() { return VYR_LOG_FORMAT_(__VA_ARGS__, 0); }      \
+        };                                                                                         \
+        if (false) ::vyr3a::platform::log(tag, __VA_ARGS__);                                       \
+        ::vyr3a::platform::log_line<vyr_format_>(tag, __VA_ARGS__);                                \
     } while (0)

@@ -1,6 +1,7 @@
-// The direct log-line formatter against vsnprintf: the formats the library writes, random
-// formats built from supported and unsupported conversions, random arguments, and buffers too
-// small for the text. Text and return value must be vsnprintf's, byte for byte.
+// The log-line formatters against vsnprintf: the direct one (formats held in variables) on the
+// formats the library writes, random formats built from supported and unsupported conversions,
+// random arguments and buffers too small for the text; the one made for each literal format on
+// a table of formats of every kind. Text and return value must be vsnprintf's, byte for byte.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -23,32 +24,15 @@ struct Result {
     int ret;
 };
 
-// The direct formatter's result. The same format split as the library's literal formats are
-// (the split built here while the test runs, from a copy of the format) must give it too, and
-// run first on the same argument list, which it must leave unread for the direct formatter.
+// The direct formatter's result.
 Result fast(std::size_t cap, const char* fmt, ...) {
     static char buf[8192];
+    std::memset(buf, 0x7f, sizeof buf);
     va_list ap;
     va_start(ap, fmt);
-    char copy[1024] = {};
-    const bool split = std::strlen(fmt) < sizeof copy;
-    Result planned{"", 0};
-    if (split) {
-        std::strcpy(copy, fmt);
-        const vyr3a::platform::FormatPlan<sizeof copy / 2 + 2> plan(copy);
-        std::memset(buf, 0x7f, sizeof buf);
-        planned.ret = vyr3a::platform::format_planned(buf, cap, copy, plan.view(), ap);
-        planned.text = buf;
-    }
-    std::memset(buf, 0x7f, sizeof buf);
     const int r = vyr3a::platform::format_message(buf, cap, fmt, ap);
     va_end(ap);
-    const Result direct{std::string(buf), r};
-    if (split) {
-        EXPECT_EQ(planned.text, direct.text) << "split " << fmt;
-        EXPECT_EQ(planned.ret, direct.ret) << "split " << fmt;
-    }
-    return direct;
+    return {std::string(buf), r};
 }
 
 Result reference(std::size_t cap, const char* fmt, ...) {
@@ -219,6 +203,55 @@ static_assert(!SPLIT("100%").ok, "a lone percent at the end goes whole");
 static_assert(SPLIT("no conversion").ok && SPLIT("%%%%%d").ok, "a plain text, percents");
 static_assert(!vyr3a::platform::FormatPlan<2>("%d %d").ok, "more steps than room go whole");
 #undef SPLIT
+
+// A literal line written by the code made for its format, and by snprintf into a buffer of the
+// same size: the same text and return value.
+#define EXPECT_LINE(...)                                                                            \
+    do {                                                                                            \
+        struct F {                                                                                  \
+            static constexpr decltype(auto) get() { return VYR_LOG_FORMAT_(__VA_ARGS__, 0); }       \
+        };                                                                                          \
+        static char made[vyr3a::platform::kLineBuffer], ref[vyr3a::platform::kLineBuffer];          \
+        std::memset(made, 0x7f, sizeof made);                                                       \
+        std::memset(ref, 0x7f, sizeof ref);                                                         \
+        const int n = vyr3a::platform::format_line<F>(made, __VA_ARGS__);                           \
+        const int r = std::snprintf(ref, sizeof ref, __VA_ARGS__);                                  \
+        EXPECT_EQ(n, r) << VYR_LOG_FORMAT_(__VA_ARGS__, 0);                                         \
+        EXPECT_STREQ(made, ref) << VYR_LOG_FORMAT_(__VA_ARGS__, 0);                                 \
+    } while (0)
+
+// A null string the compiler cannot see as one.
+const char* volatile kNullText = nullptr;
+
+TEST(FastpathFormat, LiteralLinesMatchSnprintf) {
+    std::mt19937 rng(5);
+    const std::string longText(5000, 'a');
+    const std::string nearFull(4095 - 11, 'b');  // with "%s!%d" and 10 digits: one byte over
+    for (int k = 0; k < 300; ++k) {
+        int v[11];
+        for (int& x : v) x = random_int(rng);
+        const unsigned u = static_cast<unsigned>(v[3]);
+        const char* name = k % 7 == 0 ? "" : "VyrAECoreMain";
+        // Lines the passes write on every frame.
+        EXPECT_LINE("[%s] ae_out[%d] Bv %d  CWV %d  SyncG %d  Idx %d  Exp %d  Afe %d  Isp %d  FOff %d  FG %d ISO %d\n",
+                    name, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]);
+        EXPECT_LINE("SyncAeMain %s u4AfeGain=%d\n", k % 2 ? "main" : "main2", v[0]);
+        EXPECT_LINE("[%d] LightMode  %08x  Count %3d  RGB %4d %4d %4d", v[0], u, v[1], v[2], v[3], v[4]);
+        // Every conversion, flag and width the split takes, unsigned arguments to %d and signed
+        // ones to %u and %x, the widths next to the number of digits.
+        EXPECT_LINE("%i|%u|%x|%%|%0d|%05d|%012i|%3u|%010u|%2x|%08x|%64d|%12s|%3s|%s%%", v[0], u, u, v[1], v[2], v[3],
+                    v[4], u, u, u, v[5], "ab", "abcdef", name);
+        EXPECT_LINE("%d %u %x", u, v[6], v[7]);
+        EXPECT_LINE("no conversion");
+        // What goes to snprintf: other conversions and flags, a null string, a text too long.
+        EXPECT_LINE("%-4d|%+d|% d|%.3d|%X|%o|%c|%#x|%65d", v[0], v[1], v[2], v[3], u, u, 'c', u, v[4]);
+        EXPECT_LINE("[%s] (%f) %p", name, 1.5 * v[0], static_cast<void*>(&v[0]));
+        EXPECT_LINE("%s %d", kNullText, v[1]);
+        EXPECT_LINE("%s!", longText.c_str());
+        EXPECT_LINE("%s!%d", nearFull.c_str(), k % 2 ? 7 : 1234567890);
+    }
+}
+#undef EXPECT_LINE
 
 TEST(FastpathFormat, AtoiMatchesStrtolForEveryShape) {
     // Leading digits read directly, everything else (blanks, no digits, 19 and more digits)
