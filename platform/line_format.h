@@ -1,5 +1,6 @@
 // Log lines with a literal format, written by code made for that format while the library is
-// built: the literal runs are copies of known length, each conversion takes its argument as the
+// built (platform.h's VYR_LOG): the format is split into literal runs and conversions at
+// compile time, the literal runs are copies of known length, each conversion takes its argument as the
 // type it reads (no argument list is walked at run time) and the longest text the line can
 // have is known, so nothing is checked per conversion. A format with anything the split does
 // not take, a null string or a text longer than the buffer goes to vsnprintf with the same
@@ -13,6 +14,84 @@
 
 namespace vyr3a {
 namespace platform {
+
+// A literal format string split into steps: the literal run before each conversion (offset and
+// length in the format) and the conversion itself ('d', 'u', 'x', 's', '%', or 0 after the last
+// run), with its 0 flag and width. A format with anything format_message would hand to
+// vsnprintf (another conversion, a flag, a width above 64, a lone '%' at the end) is not split
+// (ok = false) and goes to vsnprintf whole.
+struct FormatStep {
+    unsigned short lit, len;
+    char conv;
+    unsigned char width;
+    bool zero;
+};
+// Steps of the split of f: one per conversion ("%%" included), and the last run; more when
+// the format is not split.
+template <std::size_t N>
+constexpr std::size_t format_steps(const char (&f)[N]) {
+    std::size_t k = 1;
+    for (std::size_t i = 0; i + 1 < N && f[i] != '\0'; ++i) {
+        if (f[i] != '%') continue;
+        ++k;
+        if (f[i + 1] == '%') ++i;
+    }
+    return k;
+}
+
+// The split of a format into at most K steps (format_steps gives the K it needs).
+template <std::size_t K>
+struct FormatPlan {
+    FormatStep steps[K] = {};
+    bool ok = true;
+
+    template <std::size_t N>
+    constexpr explicit FormatPlan(const char (&f)[N]) {
+        std::size_t i = 0, run = 0, k = 0;
+        if (N >= 65536) ok = false;
+        while (ok) {
+            if (k == K) {  // more steps than room: not split
+                ok = false;
+                return;
+            }
+            if (i + 1 >= N || f[i] == '\0') {  // the end: the last run
+                steps[k] = FormatStep{static_cast<unsigned short>(run), static_cast<unsigned short>(i - run), 0, 0, false};
+                return;
+            }
+            if (f[i] != '%') {
+                ++i;
+                continue;
+            }
+            FormatStep st{static_cast<unsigned short>(run), static_cast<unsigned short>(i - run), 0, 0, false};
+            std::size_t j = i + 1;
+            char c = f[j];
+            if (c == '%') {
+                st.conv = '%';
+            } else {
+                if (c == '0') {
+                    st.zero = true;
+                    c = f[++j];
+                }
+                unsigned width = 0;
+                while (c >= '0' && c <= '9' && width <= 64) {
+                    width = width * 10 + static_cast<unsigned>(c - '0');
+                    c = f[++j];
+                }
+                if (width > 64) ok = false;
+                st.width = static_cast<unsigned char>(width);
+                if (c == 'd' || c == 'i') st.conv = 'd';
+                else if (c == 'u' || c == 'x') st.conv = c;
+                else if (c == 's' && !st.zero) st.conv = 's';
+                else ok = false;
+            }
+            steps[k++] = st;
+            i = j + 1;
+            run = i;
+        }
+    }
+    // The steps, or nullptr when the format is not split.
+    constexpr const FormatStep* view() const { return ok ? steps : nullptr; }
+};
 
 // Size of the buffer a line is formatted into (the text and its terminator).
 constexpr std::size_t kLineBuffer = 4096;
