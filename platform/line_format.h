@@ -1,10 +1,10 @@
 // Log lines with a literal format, written by code made for that format while the library is
-// built (platform.h's VYR_LOG): the format is split into literal runs and conversions at
-// compile time, the literal runs are copies of known length, each conversion takes its argument as the
-// type it reads (no argument list is walked at run time) and the longest text the line can
-// have is known, so nothing is checked per conversion. A format with anything the split does
-// not take, a null string or a text longer than the buffer goes to vsnprintf with the same
-// arguments, so the text is always vsnprintf's.
+// built (platform.h's VYR_LOG). The format is split into literal runs and conversions at compile
+// time; the runs are copies of known length, each conversion takes its argument as the type it
+// reads (no argument list is walked at run time), and the longest text the line can have is
+// known, so nothing is checked per conversion. A format with anything the split does not take,
+// a null string or a text longer than the buffer goes to vsnprintf with the same arguments, so
+// the text is always vsnprintf's.
 #pragma once
 
 #include <cstddef>
