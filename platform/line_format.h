@@ -89,8 +89,6 @@ struct FormatPlan {
             run = i;
         }
     }
-    // The steps, or nullptr when the format is not split.
-    constexpr const FormatStep* view() const { return ok ? steps : nullptr; }
 };
 
 // Size of the buffer a line is formatted into (the text and its terminator).
