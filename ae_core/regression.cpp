@@ -8,6 +8,8 @@
 #include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 #include "ae_core/state.h"
@@ -58,7 +60,8 @@ u32 sync_gain(u32 dev, const SYNC_AE_INPUT_INFO_STRUCT* pIn, u32 regrG) {
 
 // ---- fast averages ----
 // Both averages are a sum over 10800 blocks; with the debug switch off only that sum matters
-// (the per-channel sums feed the debug line alone), and it is formed 4 or 8 blocks per vector.
+// (the per-channel sums feed the debug line alone), and it is formed 4 or 8 blocks per vector
+// (SSE2, AVX2) or 16 per structure load (NEON, AArch64).
 //
 // Weighted luminance: a block is the bytes R, G, B, X of one 32-bit lane. Masking the lane
 // with 0x00ff00ff leaves R and B as its two 16-bit words, shifting each word right by 8 leaves
@@ -153,6 +156,82 @@ void sum_channels_sse2(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) 
     s1 = g[0] + g[1] + g[2] + g[3];
     s2 = b[0] + b[1] + b[2] + b[3];
 }
+#endif
+
+#if defined(__aarch64__) && !defined(__SSE2__)
+// The same sums on NEON, 16 blocks per structure load (the four channels come apart into their
+// own byte vectors). The luminance is three widening multiply-adds of the 16-bit levels by the
+// weights (at most 3 * 32767 * 255 < 2^31, so nothing wraps) and the per-block level the same
+// single-precision product and truncation as the other kernels: the conversions and the
+// product are the IEEE ones (round to nearest, truncation toward zero), so the lanes hold the
+// plain loop's levels. 120 blocks are 7 loads of 16 and one of 8.
+template <bool kHold>
+inline uint32x4_t levels4(uint16x4_t r, uint16x4_t g, uint16x4_t b, u32 cR, u32 cG, u32 cB, float32x4_t inv,
+                          float32x4_t cap) {
+    uint32x4_t lum = vmull_n_u16(r, static_cast<uint16_t>(cR));
+    lum = vmlal_n_u16(lum, g, static_cast<uint16_t>(cG));
+    lum = vmlal_n_u16(lum, b, static_cast<uint16_t>(cB));
+    float32x4_t q = vmulq_f32(vcvtq_f32_s32(vreinterpretq_s32_u32(lum)), inv);
+    if (kHold) q = vminq_f32(q, cap);
+    return vreinterpretq_u32_s32(vcvtq_s32_f32(q));
+}
+
+template <bool kHold>
+inline uint32x4_t levels8(uint8x8_t r8, uint8x8_t g8, uint8x8_t b8, u32 cR, u32 cG, u32 cB, float32x4_t inv,
+                          float32x4_t cap) {
+    const uint16x8_t r = vmovl_u8(r8), g = vmovl_u8(g8), b = vmovl_u8(b8);
+    return vaddq_u32(levels4<kHold>(vget_low_u16(r), vget_low_u16(g), vget_low_u16(b), cR, cG, cB, inv, cap),
+                     levels4<kHold>(vget_high_u16(r), vget_high_u16(g), vget_high_u16(b), cR, cG, cB, inv, cap));
+}
+
+template <bool kHold>
+u32 sum_luma_neon(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
+    const float32x4_t inv = vdupq_n_f32(kInv10000), cap = vdupq_n_f32(255.0f);
+    uint32x4_t acc = vdupq_n_u32(0);
+    for (u32 y = 0; y < kBlocksY; ++y) {
+        const u8* row = base + static_cast<size_t>(y) * lineSize;
+        for (u32 x = 0; x < 112; x += 16) {
+            const uint8x16x4_t v = vld4q_u8(row + 4 * x);
+            acc = vaddq_u32(acc, levels8<kHold>(vget_low_u8(v.val[0]), vget_low_u8(v.val[1]), vget_low_u8(v.val[2]),
+                                                cR, cG, cB, inv, cap));
+            acc = vaddq_u32(acc, levels8<kHold>(vget_high_u8(v.val[0]), vget_high_u8(v.val[1]),
+                                                vget_high_u8(v.val[2]), cR, cG, cB, inv, cap));
+        }
+        const uint8x8x4_t t = vld4_u8(row + 4 * 112);
+        acc = vaddq_u32(acc, levels8<kHold>(t.val[0], t.val[1], t.val[2], cR, cG, cB, inv, cap));
+    }
+    return vaddvq_u32(acc);
+}
+
+// Channel sums: each pairwise add-accumulate puts two levels into a 16-bit lane, 15 per row,
+// so 17 rows are at most 17 * 15 * 255 = 65025 per lane; the lanes are widened into 32-bit
+// totals every 17 rows and after the last.
+void sum_channels_neon(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) {
+    constexpr u32 kRows = 17;
+    uint32x4_t tot[3] = {vdupq_n_u32(0), vdupq_n_u32(0), vdupq_n_u32(0)};
+    for (u32 y0 = 0; y0 < kBlocksY; y0 += kRows) {
+        const u32 y1 = y0 + kRows < kBlocksY ? y0 + kRows : kBlocksY;
+        uint16x8_t w[3] = {vdupq_n_u16(0), vdupq_n_u16(0), vdupq_n_u16(0)};
+        for (u32 y = y0; y < y1; ++y) {
+            const u8* row = base + static_cast<size_t>(y) * lineSize;
+            for (u32 x = 0; x < 112; x += 16) {
+                const uint8x16x4_t v = vld4q_u8(row + 4 * x);
+                for (int c = 0; c < 3; ++c) w[c] = vpadalq_u8(w[c], v.val[c]);
+            }
+            const uint8x8x4_t t = vld4_u8(row + 4 * 112);
+            for (int c = 0; c < 3; ++c) w[c] = vaddw_u8(w[c], t.val[c]);
+        }
+        for (int c = 0; c < 3; ++c) tot[c] = vpadalq_u16(tot[c], w[c]);
+    }
+    s0 = vaddvq_u32(tot[0]);
+    s1 = vaddvq_u32(tot[1]);
+    s2 = vaddvq_u32(tot[2]);
+}
+#define VYR3A_AE_VECTOR 1
+#elif defined(__SSE2__)
+#define VYR3A_AE_VECTOR 1
+#else
+#define VYR3A_AE_VECTOR 0
 #endif
 
 #if VYR3A_AVX2_KERNELS
@@ -278,14 +357,14 @@ __attribute__((target("avx2"))) u32 sum_luma_channels_avx2(const u8* baseY, u32 
 #undef VYR3A_AVX2_INLINE
 #endif
 
-// 0: the processor's best kernel, 1: SSE2, 2: AVX2 (tests pin one).
+// 0: the processor's best kernel, 1: the 128-bit one (SSE2 or NEON), 2: AVX2 (tests pin one).
 int gAeFastKernel = 0;
 
 [[maybe_unused]] bool use_avx2() {
     return VYR3A_AVX2_KERNELS && (gAeFastKernel == 2 || (gAeFastKernel == 0 && vyr3a::platform::cpu_has_avx2()));
 }
 
-#if defined(__SSE2__)
+#if VYR3A_AE_VECTOR
 // Weights of at most 32767 each (the caller checks).
 u32 sum_luma(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
     const bool hold = luma_held(cR, cG, cB);
@@ -294,13 +373,21 @@ u32 sum_luma(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
         return hold ? sum_luma_avx2<true>(base, lineSize, cR, cG, cB) : sum_luma_avx2<false>(base, lineSize, cR, cG, cB);
     }
 #endif
+#if defined(__SSE2__)
     return hold ? sum_luma_sse2<true>(base, lineSize, cR, cG, cB) : sum_luma_sse2<false>(base, lineSize, cR, cG, cB);
+#else
+    return hold ? sum_luma_neon<true>(base, lineSize, cR, cG, cB) : sum_luma_neon<false>(base, lineSize, cR, cG, cB);
+#endif
 }
 void sum_channels(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) {
 #if VYR3A_AVX2_KERNELS
     if (use_avx2()) return sum_channels_avx2(base, lineSize, s0, s1, s2);
 #endif
+#if defined(__SSE2__)
     sum_channels_sse2(base, lineSize, s0, s1, s2);
+#else
+    sum_channels_neon(base, lineSize, s0, s1, s2);
+#endif
 }
 #endif
 
@@ -314,7 +401,7 @@ u32 AeFastLuma(u32 lum) {
     return static_cast<u32>(static_cast<int32_t>(q < 255.0f ? q : 255.0f));
 }
 bool AeFastAveragesApply(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf, bool luma) {
-#if defined(__SSE2__)
+#if VYR3A_AE_VECTOR
     if (!rows_contiguous(buf)) return false;
     if (!luma) return true;
     if (bDbgSyncAe != 0) return false;
@@ -335,7 +422,7 @@ u32 GetStaticAverageY(SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     const u32 cR = gVyr_ae_init_info.rMainCam.u4RGB2YCoef[0];
     const u32 cG = gVyr_ae_init_info.rMainCam.u4RGB2YCoef[1];
     const u32 cB = gVyr_ae_init_info.rMainCam.u4RGB2YCoef[2];
-#if defined(__SSE2__)
+#if VYR3A_AE_VECTOR
     if (AeFastAveragesApply(buf, true)) {
         return sum_luma(static_cast<const u8*>(buf.pAaoBuf), buf.u4LineSize, cR, cG, cB) / kBlocks;
     }
@@ -366,7 +453,7 @@ u32 GetStaticAverageW(SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
         return 0;
     }
     u32 s0 = 0, s1 = 0, s2 = 0;
-#if defined(__SSE2__)
+#if VYR3A_AE_VECTOR
     if (AeFastAveragesApply(buf, false)) {
         sum_channels(static_cast<const u8*>(buf.pAaoBuf), buf.u4LineSize, s0, s1, s2);
     } else

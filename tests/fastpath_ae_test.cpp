@@ -60,7 +60,7 @@ Ref reference_w(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     return {w, line};
 }
 
-// Every kernel this processor can run: 1 (SSE2) and, where present, 2 (AVX2).
+// Every kernel this processor can run: 1 (SSE2, or NEON on AArch64) and, where present, 2 (AVX2).
 std::vector<int> kernels() {
     std::vector<int> k = {1};
 #if defined(__x86_64__)
@@ -173,7 +173,7 @@ TEST(FastpathAe, FastAveragesServeUsualBuffersOnly) {
     gVyr_ae_init_info.rMainCam.u4RGB2YCoef[1] = 5870;
     gVyr_ae_init_info.rMainCam.u4RGB2YCoef[2] = 1140;
     bDbgSyncAe = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__aarch64__)
     EXPECT_TRUE(AeFastAveragesApply(buf, true));
     EXPECT_TRUE(AeFastAveragesApply(buf, false));
     bDbgSyncAe = 1;  // the debug line needs the channel sums of the plain loop
