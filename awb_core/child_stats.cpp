@@ -15,6 +15,12 @@
 #if VYR3A_AVX2_KERNELS
 #include <immintrin.h>
 #endif
+#if defined(__aarch64__) && !defined(__SSE2__)
+#include <arm_neon.h>
+#define VYR3A_CS_NEON 1
+#else
+#define VYR3A_CS_NEON 0
+#endif
 
 namespace {
 
@@ -28,10 +34,12 @@ struct Sums {
     u32 r = 0, g = 0, b = 0, n = 0;
 };
 
-// 0: the processor's best kernel, 1: no AVX2 kernel (tests pin one).
+// 0: the processor's best kernel, 1: no AVX2 or NEON kernel (tests pin one).
 int gCsFastKernel = 0;
 
 [[maybe_unused]] bool use_avx2() { return gCsFastKernel == 0 && vyr3a::platform::cpu_has_avx2(); }
+// The quarter-level walk (AVX2 or NEON) for this processor.
+[[maybe_unused]] bool use_quarter_walk() { return VYR3A_CS_NEON ? gCsFastKernel == 0 : use_avx2(); }
 
 // Smallest level v (0 .. 65535) with scaled(v, p) >= t, or 65536 when there is none. With
 // 0 <= p < 2^20 the product of the 8-bit level L = (v + 8) >> 4 (at most 4096) and p cannot
@@ -114,6 +122,58 @@ __attribute__((target("avx2"))) void walk_avx2(const uint16_t* buf, u32 cols, u3
 }
 #endif
 
+#if VYR3A_CS_NEON
+// One or two blocks as 16-bit lanes, as group() does it: u = (r >> 2, (g >> 2) - gLo4, b >> 2, 1)
+// (the x lane cleared by `keep`, then 0 - (-1)), kept when u <= span in every lane of the block.
+inline uint16x8_t group2(uint16x8_t v, uint16x8_t keep, uint16x8_t lo, uint16x8_t span) {
+    const uint16x8_t u = vsubq_u16(vandq_u16(vshrq_n_u16(v, 2), keep), lo);
+    const uint64x2_t ok = vceqzq_u64(vreinterpretq_u64_u16(vqsubq_u16(u, span)));
+    return vandq_u16(vreinterpretq_u16_u64(ok), u);
+}
+inline uint16x4_t group1(uint16x4_t v, uint16x4_t keep, uint16x4_t lo, uint16x4_t span) {
+    const uint16x4_t u = vsub_u16(vand_u16(vshr_n_u16(v, 2), keep), lo);
+    const uint64x1_t ok = vceqz_u64(vreinterpret_u64_u16(vqsub_u16(u, span)));
+    return vand_u16(vreinterpret_u16_u64(ok), u);
+}
+
+// walk_avx2 on NEON, two blocks per vector and the last odd one alone: the same test on the
+// quarter levels and the same 16-bit runs (65535 / m pairs) widened into 32-bit lanes.
+void walk_neon(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, u32 gLo, u32 gHi, u32 rHi, u32 bHi,
+               u32& sr, u32& sg, u32& sb, u32& n) {
+    const u32 gLo4 = gLo >> 2;
+    const u32 wr = rHi >> 2, wg = (gHi >> 2) - gLo4, wb = bHi >> 2;
+    u32 m = wr > wg ? wr : wg;
+    if (wb > m) m = wb;
+    if (m == 0) m = 1;
+    const u32 chunk = 2u * (65535u / m);  // blocks per 16-bit run
+    const uint16_t g4 = static_cast<uint16_t>(gLo4);
+    const uint16_t loL[8] = {0, g4, 0, 0xffff, 0, g4, 0, 0xffff};
+    const uint16_t spanL[8] = {static_cast<uint16_t>(wr), static_cast<uint16_t>(wg), static_cast<uint16_t>(wb), 0xffff,
+                               static_cast<uint16_t>(wr), static_cast<uint16_t>(wg), static_cast<uint16_t>(wb), 0xffff};
+    const uint16_t keepL[8] = {0xffff, 0xffff, 0xffff, 0, 0xffff, 0xffff, 0xffff, 0};
+    const uint16x8_t lo = vld1q_u16(loL), span = vld1q_u16(spanL), keep = vld1q_u16(keepL);
+    uint32x4_t a = vdupq_n_u32(0);
+    const u32 full = x0 + ((x1 - x0) & ~1u);
+    for (u32 y = y0; y < y1; ++y) {
+        const uint16_t* p = buf + (static_cast<size_t>(ex::umul(y, cols)) + x0) * 4;
+        u32 x = x0;
+        while (x < full) {
+            const u32 end = full - x > chunk ? x + chunk : full;
+            uint16x8_t t = vdupq_n_u16(0);
+            for (; x < end; x += 2, p += 8) t = vaddq_u16(t, group2(vld1q_u16(p), keep, lo, span));
+            a = vaddw_u16(a, vget_low_u16(t));
+            a = vaddw_high_u16(a, t);
+        }
+        if (x < x1) a = vaddw_u16(a, group1(vld1_u16(p), vget_low_u16(keep), vget_low_u16(lo), vget_low_u16(span)));
+    }
+    const u32 cnt = vgetq_lane_u32(a, 3);
+    sr += vgetq_lane_u32(a, 0);
+    sg += vgetq_lane_u32(a, 1) + ex::umul(cnt, gLo4);
+    sb += vgetq_lane_u32(a, 2);
+    n += cnt;
+}
+#endif
+
 // Walks rows y0 <= y < y1 and columns x0 <= x < x1 of a grid `cols` blocks wide. Only green is
 // held against the low threshold; all three channels against the high one.
 void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const AWB_GAIN_T& p2, Sums& s) {
@@ -121,13 +181,13 @@ void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const A
     const u32 hi = gPPTuningParam.u4YHighTh;
     const i32 pR = p2.i4R, pG = p2.i4G, pB = p2.i4B;
     u32 sr = 0, sg = 0, sb = 0, n = 0;
-#if VYR3A_AVX2_KERNELS
-    // The whole window on the AVX2 kernel when the pre-gains keep scaled() monotonic and no
-    // row start wraps.
-    const bool avx2 = use_avx2() && pR >= 0 && pR < (1 << 20) && pG >= 0 && pG < (1 << 20) && pB >= 0 &&
-                      pB < (1 << 20) && x1 > x0 && y1 > y0 &&
-                      static_cast<uint64_t>(y1 - 1) * cols + x1 <= 0xffffffffull;
-    if (avx2) {
+#if VYR3A_AVX2_KERNELS || VYR3A_CS_NEON
+    // The whole window on the quarter-level kernel when the pre-gains keep scaled() monotonic
+    // and no row start wraps.
+    const bool quarter = use_quarter_walk() && pR >= 0 && pR < (1 << 20) && pG >= 0 && pG < (1 << 20) && pB >= 0 &&
+                         pB < (1 << 20) && x1 > x0 && y1 > y0 &&
+                         static_cast<uint64_t>(y1 - 1) * cols + x1 <= 0xffffffffull;
+    if (quarter) {
         const u32 gLo = first_level_at(lowTh, pG), gEnd = first_level_at(hi, pG);
         const u32 rEnd = first_level_at(hi, pR), bEnd = first_level_at(hi, pB);
         if (gEnd == 0 || rEnd == 0 || bEnd == 0 || gLo >= gEnd) {
@@ -135,7 +195,11 @@ void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const A
             s = Sums{};
             return;
         }
+#if VYR3A_CS_NEON
+        walk_neon(buf, cols, x0, x1, y0, y1, gLo, gEnd - 1, rEnd - 1, bEnd - 1, sr, sg, sb, n);
+#else
         walk_avx2(buf, cols, x0, x1, y0, y1, gLo, gEnd - 1, rEnd - 1, bEnd - 1, sr, sg, sb, n);
+#endif
         s.r = sr;
         s.g = sg;
         s.b = sb;
