@@ -7,6 +7,8 @@
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 #include "awb_core/state.h"
@@ -121,6 +123,72 @@ void plain_scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
 
 // 0: the processor's best kernel, 1: no AVX2 kernel (tests pin one).
 int gWpFastKernel = 0;
+
+#if defined(__aarch64__) && !defined(__SSE2__)
+// lo < p / d < hi for four lanes where 0 <= p < 2^31 and 0 < d < 2^31: (lo + 1) * d <= p < hi * d
+// in exact 64-bit products (l = lo + 1, h = hi), as ratio_in_band decides it.
+inline uint32x4_t in_band4(uint32x4_t p, uint32x4_t d, uint32x2_t l, uint32x2_t h) {
+    const uint64x2_t pl = vmovl_u32(vget_low_u32(p)), ph = vmovl_high_u32(p);
+    const uint64x2_t okL = vandq_u64(vcgeq_u64(pl, vmull_u32(vget_low_u32(d), l)), vcltq_u64(pl, vmull_u32(vget_low_u32(d), h)));
+    const uint64x2_t okH =
+        vandq_u64(vcgeq_u64(ph, vmull_u32(vget_high_u32(d), l)), vcltq_u64(ph, vmull_u32(vget_high_u32(d), h)));
+    return vcombine_u32(vmovn_u64(okL), vmovn_u64(okH));
+}
+
+// plain_scan_row four blocks at a time: the luma band on G, then both ratio bands by exact
+// products. A group with a block inside the luma band whose G * scale or divisor falls outside
+// the exact products' range (negative, or a zero divisor) is scanned block by block. The
+// white blocks' plane values add up in 32-bit lanes that wrap as the plain sums do, and go into
+// their area once per 40-column segment (main's gain then taken once: the wrapped sum of
+// gain x v is gain x (the wrapped sum of v), wrapped).
+void scan_row_neon(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
+    const u32* const P0 = planes;
+    const u32* const P1 = planes + kPlaneSize;
+    const u32* const P2 = planes + 2 * kPlaneSize;
+    const u32 grLo = sc.gr.lo_hi[0], gbLo = sc.gb.lo_hi[0];
+    if (grLo == 0xffffffffu || gbLo == 0xffffffffu) return;  // no quotient lies above the top
+    const uint32x4_t ylo = vdupq_n_u32(gWPTuningParam.WP_Y_th[0]), yhi = vdupq_n_u32(gWPTuningParam.WP_Y_th[1]);
+    const uint32x4_t scale = vdupq_n_u32(ex::u32(sc.scale));
+    const uint32x2_t lR = vdup_n_u32(grLo + 1), hR = vdup_n_u32(sc.gr.lo_hi[1]);
+    const uint32x2_t lB = vdup_n_u32(gbLo + 1), hB = vdup_n_u32(sc.gb.lo_hi[1]);
+    const u32 e0 = y * kPlaneW;
+    const u32 rowArea = 3u * (y / kAreaH);
+    for (u32 xs = x0; xs < x1;) {
+        const u32 seg = xs / kAreaW;
+        const u32 xe = x1 < (seg + 1) * kAreaW ? x1 : (seg + 1) * kAreaW;
+        uint32x4_t cnt = vdupq_n_u32(0), sr = cnt, sg = cnt, sb = cnt;
+        u32 x = xs;
+        for (; x + 4 <= xe; x += 4) {
+            const uint32x4_t R = vld1q_u32(P0 + e0 + x), G = vld1q_u32(P1 + e0 + x), B = vld1q_u32(P2 + e0 + x);
+            const uint32x4_t luma = vandq_u32(vcgtq_u32(G, ylo), vcltq_u32(G, yhi));
+            const uint32x4_t p = vmulq_u32(G, scale);
+            const uint32x4_t exact =
+                vandq_u32(vcgezq_s32(vreinterpretq_s32_u32(p)),
+                          vandq_u32(vcgtzq_s32(vreinterpretq_s32_u32(R)), vcgtzq_s32(vreinterpretq_s32_u32(B))));
+            if (vmaxvq_u32(vbicq_u32(luma, exact)) != 0) {
+                plain_scan_row(planes, y, x, x + 4, sc);
+                continue;
+            }
+            const uint32x4_t white = vandq_u32(luma, vandq_u32(in_band4(p, R, lR, hR), in_band4(p, B, lB, hB)));
+            cnt = vsubq_u32(cnt, white);
+            sr = vaddq_u32(sr, vandq_u32(white, R));
+            sg = vaddq_u32(sg, vandq_u32(white, G));
+            sb = vaddq_u32(sb, vandq_u32(white, B));
+        }
+        add_to_area(sc, rowArea + seg, vaddvq_u32(cnt), vaddvq_u32(sr), vaddvq_u32(sg), vaddvq_u32(sb));
+        if (x < xe) plain_scan_row(planes, y, x, xe, sc);
+        xs = xe;
+    }
+}
+#endif
+
+// The white test of one row's columns x0 <= x < x1 (planes already filled).
+void scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
+#if defined(__aarch64__) && !defined(__SSE2__)
+    if (gWpFastKernel == 0) return scan_row_neon(planes, y, x0, x1, sc);
+#endif
+    plain_scan_row(planes, y, x0, x1, sc);
+}
 
 [[maybe_unused]] bool use_avx2() { return gWpFastKernel == 0 && vyr3a::platform::cpu_has_avx2(); }
 
@@ -382,7 +450,7 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
     if (x1 > keep_cols) x1 = keep_cols;
     if (y1 > keep_rows) y1 = keep_rows;
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__aarch64__)
     const i32 pR = cam.rPregain2.i4R, pG = cam.rPregain2.i4G, pB = cam.rPregain2.i4B;
     u32* const P0 = planes;
     u32* const P1 = planes + kPlaneSize;
@@ -413,8 +481,10 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
         }
     }
 #endif
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__aarch64__)
     const bool fastFill = pR >= 0 && pR <= 65535 && pG >= 0 && pG <= 65535 && pB >= 0 && pB <= 65535;
+#endif
+#if defined(__SSE2__)
     const short sR = static_cast<short>(static_cast<uint16_t>(pR)), sG = static_cast<short>(static_cast<uint16_t>(pG)),
                 sB = static_cast<short>(static_cast<uint16_t>(pB));
     const __m128i mulRG = _mm_setr_epi16(sR, sR, sR, sR, sG, sG, sG, sG);
@@ -445,10 +515,29 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(P3 + e0 + x), _mm_unpackhi_epi16(lo1, hi1));
             }
         }
+#elif defined(__aarch64__)
+        // Eight blocks at a time: the structure load parts the four levels, and with pre-gains
+        // of 0 .. 65535 each product is the exact 32-bit product of two 16-bit values.
+        if (fastFill) {
+            const uint16_t* p = reinterpret_cast<const uint16_t*>(src + x);
+            const uint16_t gR = static_cast<uint16_t>(pR), gG = static_cast<uint16_t>(pG),
+                           gB = static_cast<uint16_t>(pB);
+            for (; x + 8 <= keep_cols; x += 8, p += 32) {
+                const uint16x8x4_t v = vld4q_u16(p);
+                vst1q_u32(P0 + e0 + x, vmull_n_u16(vget_low_u16(v.val[0]), gR));
+                vst1q_u32(P0 + e0 + x + 4, vmull_high_n_u16(v.val[0], gR));
+                vst1q_u32(P1 + e0 + x, vmull_n_u16(vget_low_u16(v.val[1]), gG));
+                vst1q_u32(P1 + e0 + x + 4, vmull_high_n_u16(v.val[1], gG));
+                vst1q_u32(P2 + e0 + x, vmull_n_u16(vget_low_u16(v.val[2]), gB));
+                vst1q_u32(P2 + e0 + x + 4, vmull_high_n_u16(v.val[2], gB));
+                vst1q_u32(P3 + e0 + x, vmovl_u16(vget_low_u16(v.val[3])));
+                vst1q_u32(P3 + e0 + x + 4, vmovl_high_u16(v.val[3]));
+            }
+        }
 #endif
         fill_exact(reinterpret_cast<const uint16_t*>(src), planes, e0, x, keep_cols, cam.rPregain2);
         const u32 from = x0 > done ? x0 : done;
-        if (y >= y0 && y < y1 && from < x1) plain_scan_row(planes, y, from, x1, sc);
+        if (y >= y0 && y < y1 && from < x1) scan_row(planes, y, from, x1, sc);
     }
 
     // Clear what an earlier call left beyond this grid.

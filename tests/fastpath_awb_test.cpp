@@ -362,6 +362,28 @@ TEST_P(FastpathAwbKernels, WhiteBandDecisionsMatchTheDivisionAtTheirEdges) {
     }
 }
 
+TEST_P(FastpathAwbKernels, WhiteBandsAtTheirExtremesMatchTheDivision) {
+    // Ratio bands that no quotient can lie in (a low edge at the top of the range, or edges
+    // too close), the widest ones and a few ordinary ones, on random frames.
+    const u32 bands[][2] = {{0xffffffffu, 0xffffffffu}, {0xfffffffeu, 0xffffffffu}, {0, 0xffffffffu},
+                            {0, 1},  {7, 7},  {0, 2},  {100, 90000}, {0xfffffffdu, 0xffffffffu}};
+    awb_test::ResetAwbState();
+    std::mt19937 rng(17);
+    Frame f(rng);
+    for (int k = 0; k < 200; ++k) {
+        f.randomize();
+        random_tuning(rng);
+        SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+        u32* edges[4] = {t.GR_ratio_main, t.GB_ratio_main, t.GR_ratio_th_sub, t.GB_ratio_th_sub};
+        for (u32* e : edges) {
+            const u32* b = bands[rng() % (sizeof bands / sizeof bands[0])];
+            e[0] = b[0], e[1] = b[1];
+        }
+        if (k % 2 == 0) t.WP_Y_th[0] = 0, t.WP_Y_th[1] = 0xffffffffu;
+        ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
+    }
+}
+
 TEST_P(FastpathAwbKernels, ChildStatisticsMatchThePlainWalkOnRandomFrames) {
     awb_test::ResetAwbState();
     std::mt19937 rng(123);
