@@ -4,11 +4,12 @@
 // Debug switches are off and every log line goes to a sink that discards it.
 #include "bench/frames.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "awb_core/pass.h"
 #include "interface/sync_ae.h"
@@ -35,6 +36,18 @@ struct Lcg {
 };
 
 void discard(void*, const char*, const char*) {}
+
+// Keeps the compiler from dropping what a frame computes or stores, as the benchmark library's
+// DoNotOptimize does (a value stays in its register; anything else counts as read from memory),
+// so that the frames also build where that library is not at hand.
+template <class T>
+inline void keep(T& v) {
+    if constexpr (std::is_arithmetic<T>::value) {
+        asm volatile("" : "+r"(v) : : "memory");
+    } else {
+        asm volatile("" : : "r"(&v) : "memory");
+    }
+}
 
 // Reads n bytes (a multiple of 32) the cheapest way: or-ing 32-byte vectors where the
 // processor has AVX2 (as the library's kernels do), else 8-byte words, four independent
@@ -206,7 +219,7 @@ void ae_setup_bayer() {
 }
 void ae_pass() {
     AppSyncAe::getInstance()->SyncAeMain(&gAe.in, &gAe.out);
-    benchmark::DoNotOptimize(gAe.out);
+    keep(gAe.out);
 }
 
 // What any AE pass must move: the two input channels into the core, the two output records
@@ -216,16 +229,16 @@ SYNC_AE_OUTPUT_INFO_STRUCT gAeFloorResults[2];
 void ae_floor_common() {
     std::memcpy(&gAeFloorChannels[0], &gAe.in.main_ch, sizeof gAeFloorChannels[0]);
     std::memcpy(&gAeFloorChannels[1], &gAe.in.sub_ch, sizeof gAeFloorChannels[1]);
-    benchmark::DoNotOptimize(gAeFloorChannels);
+    keep(gAeFloorChannels);
     std::memcpy(&gAe.out.main_ch, &gAeFloorResults[0], sizeof gAe.out.main_ch);
     std::memcpy(&gAe.out.sub_ch, &gAeFloorResults[1], sizeof gAe.out.sub_ch);
-    benchmark::DoNotOptimize(gAe.out);
+    keep(gAe.out);
 }
 void ae_floor_mono() {
     ae_floor_common();
     uint64_t acc = read_bytes(gAe.in.main_ch.rAaoBuf.pAaoBuf, kAeLine * kAeRows);
     acc |= read_bytes(gAe.in.sub_ch.rAaoBuf.pAaoBuf, kAeLine * kAeRows);
-    benchmark::DoNotOptimize(acc);
+    keep(acc);
 }
 void ae_floor_bayer() { ae_floor_common(); }
 
@@ -379,7 +392,7 @@ void awb_setup1() { awb_setup(1); }
 void awb_setup2() { awb_setup(2); }
 void awb_pass() {
     AppSyncAwb::getInstance()->SyncAwbMain(&gAwb.in, &gAwb.out);
-    benchmark::DoNotOptimize(gAwb.out);
+    keep(gAwb.out);
 }
 
 // What an AWB pass must move: the input record copied into the core, one read of both
@@ -397,15 +410,15 @@ void copy_record_held() { AwbCopyHeldInput(gAwbFloorRecord, gAwb.in); }
 template <void (*kCopy)(), bool kPlanes>
 void awb_floor() {
     kCopy();
-    benchmark::DoNotOptimize(gAwbFloorRecord);
+    keep(gAwbFloorRecord);
     uint64_t acc = read_bytes(gAwb.in.rMainCam.pAaoBuf, kChildBytes);
     acc |= read_bytes(gAwb.in.rMain2Cam.pAaoBuf, kChildBytes);
-    benchmark::DoNotOptimize(acc);
+    keep(acc);
     std::memcpy(&gAwb.out, &gAwbFloorRecord, sizeof gAwb.out);
-    benchmark::DoNotOptimize(gAwb.out);
+    keep(gAwb.out);
     if (kPlanes) {
         std::memset(gAwbFloorPlanes, 0, sizeof gAwbFloorPlanes);
-        benchmark::DoNotOptimize(gAwbFloorPlanes);
+        keep(gAwbFloorPlanes);
     }
 }
 constexpr auto awb_floor01 = awb_floor<copy_record_whole, false>;
@@ -448,6 +461,27 @@ void quiet_platform() {
 
 __attribute__((noinline)) void run_frames(const Case& c, long n) {
     for (long i = 0; i < n; ++i) c.frame();
+}
+
+int run_frames_spec(const char* spec) {
+    const char* colon = std::strrchr(spec, ':');
+    if (colon == nullptr) {
+        std::fprintf(stderr, "--frames=NAME:N\n");
+        return 2;
+    }
+    const std::size_t len = static_cast<std::size_t>(colon - spec);
+    const long frames = std::strtol(colon + 1, nullptr, 10);
+    std::size_t n = 0;
+    const Case* cs = cases(&n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::strlen(cs[i].name) != len || std::strncmp(cs[i].name, spec, len) != 0) continue;
+        cs[i].setup();
+        cs[i].frame();  // first frame: P-line tables, smoothing history
+        run_frames(cs[i], frames);
+        return 0;
+    }
+    std::fprintf(stderr, "unknown case %.*s\n", static_cast<int>(len), spec);
+    return 2;
 }
 
 }  // namespace vyr3a_bench

@@ -26,4 +26,8 @@ void quiet_platform();
 // Runs `n` frames of a case; the instruction-count harness collects inside this call only.
 void run_frames(const Case& c, long n);
 
+// "NAME:N": sets the case up, runs one warm-up frame (P-line tables, smoothing history), then N
+// frames through run_frames. 0, or 2 with a message for a bad spec or an unknown case.
+int run_frames_spec(const char* spec);
+
 }  // namespace vyr3a_bench

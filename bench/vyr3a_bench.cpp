@@ -69,33 +69,12 @@ private:
     std::map<std::string, double> single_;
 };
 
-int run_frames_mode(const char* spec) {
-    const char* colon = std::strrchr(spec, ':');
-    if (colon == nullptr) {
-        std::fprintf(stderr, "--frames=NAME:N\n");
-        return 2;
-    }
-    const std::string name(spec, static_cast<std::size_t>(colon - spec));
-    const long frames = std::strtol(colon + 1, nullptr, 10);
-    std::size_t n = 0;
-    const Case* cs = vyr3a_bench::cases(&n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (name != cs[i].name) continue;
-        cs[i].setup();
-        cs[i].frame();  // first frame: P-line tables, smoothing history
-        vyr3a_bench::run_frames(cs[i], frames);
-        return 0;
-    }
-    std::fprintf(stderr, "unknown case %s\n", name.c_str());
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     vyr3a_bench::quiet_platform();
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--frames=", 9) == 0) return run_frames_mode(argv[i] + 9);
+        if (std::strncmp(argv[i], "--frames=", 9) == 0) return vyr3a_bench::run_frames_spec(argv[i] + 9);
         if (std::strcmp(argv[i], "--list") == 0) {
             std::size_t n = 0;
             const Case* cs = vyr3a_bench::cases(&n);

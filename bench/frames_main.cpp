@@ -1,0 +1,23 @@
+// Runs the benchmark frames without the benchmark library, for counting instructions where that
+// library is not at hand (the AArch64 build under qemu-aarch64):
+//   vyr3a_frames NAME:N   one warm-up frame of case NAME, then N frames
+//   vyr3a_frames --list   the case names
+#include <cstdio>
+#include <cstring>
+
+#include "bench/frames.h"
+
+int main(int argc, char** argv) {
+    vyr3a_bench::quiet_platform();
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+        std::size_t n = 0;
+        const vyr3a_bench::Case* cs = vyr3a_bench::cases(&n);
+        for (std::size_t k = 0; k < n; ++k) std::printf("%s\n", cs[k].name);
+        return 0;
+    }
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vyr3a_frames NAME:N | --list\n");
+        return 2;
+    }
+    return vyr3a_bench::run_frames_spec(argv[1]);
+}
