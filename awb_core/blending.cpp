@@ -13,6 +13,12 @@
 #if VYR3A_AVX2_KERNELS
 #include <immintrin.h>
 #endif
+#if defined(__aarch64__) && !defined(__SSE2__)
+#include <arm_neon.h>
+#define VYR3A_BL_NEON 1
+#else
+#define VYR3A_BL_NEON 0
+#endif
 
 namespace {
 
@@ -30,7 +36,7 @@ u32 lightModeMask(const SYNC_AWB_CAM_INFO_STRUCT& cam) {
     return mask;
 }
 
-// 0: the processor's best kernel, 1: no AVX2 kernel (tests pin one).
+// 0: the processor's best kernel, 1: no AVX2 or NEON kernel (tests pin one).
 int gBlFastKernel = 0;
 
 [[maybe_unused]] bool use_avx2() { return gBlFastKernel == 0 && vyr3a::platform::cpu_has_avx2(); }
@@ -118,18 +124,76 @@ __attribute__((target("avx2"))) void accumulate_avx2(const SYNC_AWB_CAM_INFO_STR
 }
 #endif
 
+#if VYR3A_BL_NEON
+// accumulate_avx2 on NEON, four parent blocks at a time (end a multiple of 4), with the same
+// quotients: single precision when all of a group's 4 * v and n are below 2^24 in magnitude,
+// else double precision, truncated toward zero (INT_MIN / -1 gives INT_MIN in the low 32 bits,
+// as ex::div does). Lanes with n = 0 hold whatever the division gave and are never taken.
+inline int32x4_t quotient_f64(int32x4_t v, int32x4_t n) {
+    const float64x2_t lo = vdivq_f64(vcvtq_f64_s64(vmovl_s32(vget_low_s32(v))), vcvtq_f64_s64(vmovl_s32(vget_low_s32(n))));
+    const float64x2_t hi = vdivq_f64(vcvtq_f64_s64(vmovl_high_s32(v)), vcvtq_f64_s64(vmovl_high_s32(n)));
+    return vcombine_s32(vmovn_s64(vcvtq_s64_f64(lo)), vmovn_s64(vcvtq_s64_f64(hi)));
+}
+
+void accumulate_neon(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32 rows, u32 end, u32 mask, i32 th, BlockSums& s) {
+    const uint32x4_t vmask = vdupq_n_u32(mask), one = vdupq_n_u32(1), seven = vdupq_n_u32(7);
+    const int32x4_t vth = vdupq_n_s32(th);
+    uint32x4_t ar = vdupq_n_u32(0), ag = ar, ab = ar, an = ar;
+    for (u32 y = 0; y < rows; ++y) {
+        for (u32 x = 0; x < end; x += 4) {
+            const uint32x4_t mode = vreinterpretq_u32_s32(vld1q_s32(&cam.i4ParentBlkLightMode[y][x]));
+            const int32x4_t n = vld1q_s32(&cam.i4ParentBlkCount[y][x]);
+            const int32x4_t G = vshlq_n_s32(vld1q_s32(&cam.i4ParentBlkG[y][x]), 2);
+            const int32x4_t R = vshlq_n_s32(vld1q_s32(&cam.i4ParentBlkR[y][x]), 2);
+            const int32x4_t B = vshlq_n_s32(vld1q_s32(&cam.i4ParentBlkB[y][x]), 2);
+            const uint32x4_t big = vorrq_u32(vorrq_u32(vreinterpretq_u32_s32(vabsq_s32(G)), vreinterpretq_u32_s32(vabsq_s32(R))),
+                                             vorrq_u32(vreinterpretq_u32_s32(vabsq_s32(B)), vreinterpretq_u32_s32(vabsq_s32(n))));
+            int32x4_t g, r, b;
+            if (vmaxvq_u32(big) < (1u << 24)) {
+                const float32x4_t nf = vcvtq_f32_s32(n);
+                g = vcvtq_s32_f32(vdivq_f32(vcvtq_f32_s32(G), nf));
+                r = vcvtq_s32_f32(vdivq_f32(vcvtq_f32_s32(R), nf));
+                b = vcvtq_s32_f32(vdivq_f32(vcvtq_f32_s32(B), nf));
+            } else {
+                g = quotient_f64(G, n);
+                r = quotient_f64(R, n);
+                b = quotient_f64(B, n);
+            }
+            // mode <= 7 unsigned, its bit in the mask, n != 0, g >= th.
+            const uint32x4_t bit =
+                vandq_u32(vshlq_u32(vmask, vnegq_s32(vreinterpretq_s32_u32(vandq_u32(mode, seven)))), one);
+            uint32x4_t take = vandq_u32(vcleq_u32(mode, seven), vceqq_u32(bit, one));
+            take = vbicq_u32(take, vceqzq_s32(n));
+            take = vandq_u32(take, vcgeq_s32(g, vth));
+            ar = vaddq_u32(ar, vandq_u32(take, vreinterpretq_u32_s32(r)));
+            ag = vaddq_u32(ag, vandq_u32(take, vreinterpretq_u32_s32(g)));
+            ab = vaddq_u32(ab, vandq_u32(take, vreinterpretq_u32_s32(b)));
+            an = vsubq_u32(an, take);
+        }
+    }
+    s.r += vaddvq_u32(ar);
+    s.g += vaddvq_u32(ag);
+    s.b += vaddvq_u32(ab);
+    s.n += vaddvq_u32(an);
+}
+#endif
+
 // Sums the taken parent blocks of camera c into gBlendInfo and turns the sums into averages
 // with the first pre-gain divided out.
 void accumulate(const SYNC_AWB_CAM_INFO_STRUCT& cam, int c) {
     const u32 mask = gBlendInfo.u4LightModeMask[c];
     const u32 rows = cam.u4ParentBlkNumY < kParentMax ? cam.u4ParentBlkNumY : kParentMax;
     const u32 cols = cam.u4ParentBlkNumX < kParentMax ? cam.u4ParentBlkNumX : kParentMax;
-    u32 start = 0;  // columns of every row the AVX2 kernel took
-#if VYR3A_AVX2_KERNELS
-    if (use_avx2()) {
+    u32 start = 0;  // columns of every row the vector kernel took
+#if VYR3A_AVX2_KERNELS || VYR3A_BL_NEON
+    if (VYR3A_BL_NEON ? gBlFastKernel == 0 : use_avx2()) {
         start = cols & ~3u;
         BlockSums s;
+#if VYR3A_BL_NEON
+        if (start > 0) accumulate_neon(cam, rows, start, mask, BlendingTh[1], s);
+#else
         if (start > 0) accumulate_avx2(cam, rows, start, mask, BlendingTh[1], s);
+#endif
         gBlendInfo.u4R[c] += s.r;
         gBlendInfo.u4G[c] += s.g;
         gBlendInfo.u4B[c] += s.b;
