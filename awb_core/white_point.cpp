@@ -135,12 +135,24 @@ inline uint32x4_t in_band4(uint32x4_t p, uint32x4_t d, uint32x2_t l, uint32x2_t 
     return vcombine_u32(vmovn_u64(okL), vmovn_u64(okH));
 }
 
+// Both bands at once when they are the same band: with l, h >= 0 and the products exact,
+// l * R <= p and l * B <= p is l * max(R, B) <= p, and p < h * R and p < h * B is p < h * min(R, B).
+inline uint32x4_t in_same_bands4(uint32x4_t p, uint32x4_t R, uint32x4_t B, uint32x2_t l, uint32x2_t h) {
+    const uint32x4_t mx = vmaxq_u32(R, B), mn = vminq_u32(R, B);
+    const uint64x2_t pl = vmovl_u32(vget_low_u32(p)), ph = vmovl_high_u32(p);
+    const uint64x2_t okL = vandq_u64(vcgeq_u64(pl, vmull_u32(vget_low_u32(mx), l)), vcltq_u64(pl, vmull_u32(vget_low_u32(mn), h)));
+    const uint64x2_t okH =
+        vandq_u64(vcgeq_u64(ph, vmull_u32(vget_high_u32(mx), l)), vcltq_u64(ph, vmull_u32(vget_high_u32(mn), h)));
+    return vcombine_u32(vmovn_u64(okL), vmovn_u64(okH));
+}
+
 // plain_scan_row four blocks at a time: the luma band on G, then both ratio bands by exact
 // products. A group with a block inside the luma band whose G * scale or divisor falls outside
 // the exact products' range (negative, or a zero divisor) is scanned block by block. The
 // white blocks' plane values add up in 32-bit lanes that wrap as the plain sums do, and go into
 // their area once per 40-column segment (main's gain then taken once: the wrapped sum of
 // gain x v is gain x (the wrapped sum of v), wrapped).
+template <bool kSameBands>
 void scan_row_neon(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
     const u32* const P0 = planes;
     const u32* const P1 = planes + kPlaneSize;
@@ -169,7 +181,9 @@ void scan_row_neon(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
                 plain_scan_row(planes, y, x, x + 4, sc);
                 continue;
             }
-            const uint32x4_t white = vandq_u32(luma, vandq_u32(in_band4(p, R, lR, hR), in_band4(p, B, lB, hB)));
+            const uint32x4_t bands = kSameBands ? in_same_bands4(p, R, B, lR, hR)
+                                                : vandq_u32(in_band4(p, R, lR, hR), in_band4(p, B, lB, hB));
+            const uint32x4_t white = vandq_u32(luma, bands);
             cnt = vsubq_u32(cnt, white);
             sr = vaddq_u32(sr, vandq_u32(white, R));
             sg = vaddq_u32(sg, vandq_u32(white, G));
@@ -185,7 +199,10 @@ void scan_row_neon(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
 // The white test of one row's columns x0 <= x < x1 (planes already filled).
 void scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
 #if defined(__aarch64__) && !defined(__SSE2__)
-    if (gWpFastKernel == 0) return scan_row_neon(planes, y, x0, x1, sc);
+    if (gWpFastKernel == 0) {
+        const bool same = sc.gr.lo_hi[0] == sc.gb.lo_hi[0] && sc.gr.lo_hi[1] == sc.gb.lo_hi[1];
+        return same ? scan_row_neon<true>(planes, y, x0, x1, sc) : scan_row_neon<false>(planes, y, x0, x1, sc);
+    }
 #endif
     plain_scan_row(planes, y, x0, x1, sc);
 }
