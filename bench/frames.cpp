@@ -463,24 +463,24 @@ __attribute__((noinline)) void run_frames(const Case& c, long n) {
     for (long i = 0; i < n; ++i) c.frame();
 }
 
-int run_frames_spec(const char* spec) {
-    const char* colon = std::strrchr(spec, ':');
+int run_frames_named(const char* arg) {
+    const char* colon = std::strrchr(arg, ':');
     if (colon == nullptr) {
         std::fprintf(stderr, "--frames=NAME:N\n");
         return 2;
     }
-    const std::size_t len = static_cast<std::size_t>(colon - spec);
+    const std::size_t len = static_cast<std::size_t>(colon - arg);
     const long frames = std::strtol(colon + 1, nullptr, 10);
     std::size_t n = 0;
     const Case* cs = cases(&n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (std::strlen(cs[i].name) != len || std::strncmp(cs[i].name, spec, len) != 0) continue;
+        if (std::strlen(cs[i].name) != len || std::strncmp(cs[i].name, arg, len) != 0) continue;
         cs[i].setup();
         cs[i].frame();  // first frame: P-line tables, smoothing history
         run_frames(cs[i], frames);
         return 0;
     }
-    std::fprintf(stderr, "unknown case %.*s\n", static_cast<int>(len), spec);
+    std::fprintf(stderr, "unknown case %.*s\n", static_cast<int>(len), arg);
     return 2;
 }
 

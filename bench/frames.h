@@ -27,7 +27,7 @@ void quiet_platform();
 void run_frames(const Case& c, long n);
 
 // "NAME:N": sets the case up, runs one warm-up frame (P-line tables, smoothing history), then N
-// frames through run_frames. 0, or 2 with a message for a bad spec or an unknown case.
-int run_frames_spec(const char* spec);
+// frames through run_frames. 0, or 2 with a message for a malformed argument or an unknown case.
+int run_frames_named(const char* arg);
 
 }  // namespace vyr3a_bench

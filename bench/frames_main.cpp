@@ -19,5 +19,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vyr3a_frames NAME:N | --list\n");
         return 2;
     }
-    return vyr3a_bench::run_frames_spec(argv[1]);
+    return vyr3a_bench::run_frames_named(argv[1]);
 }

@@ -74,7 +74,7 @@ private:
 int main(int argc, char** argv) {
     vyr3a_bench::quiet_platform();
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--frames=", 9) == 0) return vyr3a_bench::run_frames_spec(argv[i] + 9);
+        if (std::strncmp(argv[i], "--frames=", 9) == 0) return vyr3a_bench::run_frames_named(argv[i] + 9);
         if (std::strcmp(argv[i], "--list") == 0) {
             std::size_t n = 0;
             const Case* cs = vyr3a_bench::cases(&n);
