@@ -8,8 +8,6 @@
 #include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#elif defined(__aarch64__)
-#include <arm_neon.h>
 #endif
 
 #include "ae_core/state.h"
@@ -18,6 +16,15 @@
 #include "records/ae_records.h"
 #if VYR3A_AVX2_KERNELS
 #include <immintrin.h>
+#endif
+#if VYR3A_NEON_KERNELS
+#include <arm_neon.h>
+#endif
+// A 128-bit kernel of the averages (SSE2 or NEON) is built.
+#if defined(__SSE2__) || VYR3A_NEON_KERNELS
+#define VYR3A_AE_VECTOR 1
+#else
+#define VYR3A_AE_VECTOR 0
 #endif
 
 namespace {
@@ -158,7 +165,7 @@ void sum_channels_sse2(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) 
 }
 #endif
 
-#if defined(__aarch64__) && !defined(__SSE2__)
+#if VYR3A_NEON_KERNELS
 // The same sums on NEON, 16 blocks per structure load (the four channels come apart into their
 // own byte vectors). The luminance is three widening multiply-adds of the 16-bit levels by the
 // weights (at most 3 * 32767 * 255 < 2^31, so nothing wraps) and the per-block level the same
@@ -227,11 +234,6 @@ void sum_channels_neon(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2) 
     s1 = vaddvq_u32(tot[1]);
     s2 = vaddvq_u32(tot[2]);
 }
-#define VYR3A_AE_VECTOR 1
-#elif defined(__SSE2__)
-#define VYR3A_AE_VECTOR 1
-#else
-#define VYR3A_AE_VECTOR 0
 #endif
 
 #if VYR3A_AVX2_KERNELS

@@ -13,11 +13,8 @@
 #if VYR3A_AVX2_KERNELS
 #include <immintrin.h>
 #endif
-#if defined(__aarch64__) && !defined(__SSE2__)
+#if VYR3A_NEON_KERNELS
 #include <arm_neon.h>
-#define VYR3A_BL_NEON 1
-#else
-#define VYR3A_BL_NEON 0
 #endif
 
 namespace {
@@ -39,7 +36,7 @@ u32 lightModeMask(const SYNC_AWB_CAM_INFO_STRUCT& cam) {
 // 0: the processor's best kernel, 1: no AVX2 or NEON kernel (tests pin one).
 int gBlFastKernel = 0;
 
-[[maybe_unused]] bool use_avx2() { return gBlFastKernel == 0 && vyr3a::platform::cpu_has_avx2(); }
+[[maybe_unused]] bool use_wide() { return vyr3a::platform::wide_kernels(gBlFastKernel); }
 
 struct BlockSums {
     u32 r = 0, g = 0, b = 0, n = 0;
@@ -124,7 +121,7 @@ __attribute__((target("avx2"))) void accumulate_avx2(const SYNC_AWB_CAM_INFO_STR
 }
 #endif
 
-#if VYR3A_BL_NEON
+#if VYR3A_NEON_KERNELS
 // accumulate_avx2 on NEON, four parent blocks at a time (end a multiple of 4), with the same
 // quotients: single precision when all of a group's 4 * v and n are below 2^24 in magnitude,
 // else double precision, truncated toward zero (INT_MIN / -1 gives INT_MIN in the low 32 bits,
@@ -185,11 +182,11 @@ void accumulate(const SYNC_AWB_CAM_INFO_STRUCT& cam, int c) {
     const u32 rows = cam.u4ParentBlkNumY < kParentMax ? cam.u4ParentBlkNumY : kParentMax;
     const u32 cols = cam.u4ParentBlkNumX < kParentMax ? cam.u4ParentBlkNumX : kParentMax;
     u32 start = 0;  // columns of every row the vector kernel took
-#if VYR3A_AVX2_KERNELS || VYR3A_BL_NEON
-    if (VYR3A_BL_NEON ? gBlFastKernel == 0 : use_avx2()) {
+#if VYR3A_AVX2_KERNELS || VYR3A_NEON_KERNELS
+    if (use_wide()) {
         start = cols & ~3u;
         BlockSums s;
-#if VYR3A_BL_NEON
+#if VYR3A_NEON_KERNELS
         if (start > 0) accumulate_neon(cam, rows, start, mask, BlendingTh[1], s);
 #else
         if (start > 0) accumulate_avx2(cam, rows, start, mask, BlendingTh[1], s);

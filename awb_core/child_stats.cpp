@@ -15,11 +15,8 @@
 #if VYR3A_AVX2_KERNELS
 #include <immintrin.h>
 #endif
-#if defined(__aarch64__) && !defined(__SSE2__)
+#if VYR3A_NEON_KERNELS
 #include <arm_neon.h>
-#define VYR3A_CS_NEON 1
-#else
-#define VYR3A_CS_NEON 0
 #endif
 
 namespace {
@@ -37,9 +34,8 @@ struct Sums {
 // 0: the processor's best kernel, 1: no AVX2 or NEON kernel (tests pin one).
 int gCsFastKernel = 0;
 
-[[maybe_unused]] bool use_avx2() { return gCsFastKernel == 0 && vyr3a::platform::cpu_has_avx2(); }
 // The quarter-level walk (AVX2 or NEON) for this processor.
-[[maybe_unused]] bool use_quarter_walk() { return VYR3A_CS_NEON ? gCsFastKernel == 0 : use_avx2(); }
+[[maybe_unused]] bool use_wide() { return vyr3a::platform::wide_kernels(gCsFastKernel); }
 
 // Smallest level v (0 .. 65535) with scaled(v, p) >= t, or 65536 when there is none. With
 // 0 <= p < 2^20 the product of the 8-bit level L = (v + 8) >> 4 (at most 4096) and p cannot
@@ -122,7 +118,7 @@ __attribute__((target("avx2"))) void walk_avx2(const uint16_t* buf, u32 cols, u3
 }
 #endif
 
-#if VYR3A_CS_NEON
+#if VYR3A_NEON_KERNELS
 // One or two blocks as 16-bit lanes, as group() does it: u = (r >> 2, (g >> 2) - gLo4, b >> 2, 1)
 // (the x lane cleared by `keep`, then 0 - (-1)), kept when u <= span in every lane of the block.
 inline uint16x8_t group2(uint16x8_t v, uint16x8_t keep, uint16x8_t lo, uint16x8_t span) {
@@ -181,10 +177,10 @@ void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const A
     const u32 hi = gPPTuningParam.u4YHighTh;
     const i32 pR = p2.i4R, pG = p2.i4G, pB = p2.i4B;
     u32 sr = 0, sg = 0, sb = 0, n = 0;
-#if VYR3A_AVX2_KERNELS || VYR3A_CS_NEON
+#if VYR3A_AVX2_KERNELS || VYR3A_NEON_KERNELS
     // The whole window on the quarter-level kernel when the pre-gains keep scaled() monotonic
     // and no row start wraps.
-    const bool quarter = use_quarter_walk() && pR >= 0 && pR < (1 << 20) && pG >= 0 && pG < (1 << 20) && pB >= 0 &&
+    const bool quarter = use_wide() && pR >= 0 && pR < (1 << 20) && pG >= 0 && pG < (1 << 20) && pB >= 0 &&
                          pB < (1 << 20) && x1 > x0 && y1 > y0 &&
                          static_cast<uint64_t>(y1 - 1) * cols + x1 <= 0xffffffffull;
     if (quarter) {
@@ -195,7 +191,7 @@ void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const A
             s = Sums{};
             return;
         }
-#if VYR3A_CS_NEON
+#if VYR3A_NEON_KERNELS
         walk_neon(buf, cols, x0, x1, y0, y1, gLo, gEnd - 1, rEnd - 1, bEnd - 1, sr, sg, sb, n);
 #else
         walk_avx2(buf, cols, x0, x1, y0, y1, gLo, gEnd - 1, rEnd - 1, bEnd - 1, sr, sg, sb, n);

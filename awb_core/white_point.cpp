@@ -7,8 +7,6 @@
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#elif defined(__aarch64__)
-#include <arm_neon.h>
 #endif
 
 #include "awb_core/state.h"
@@ -18,6 +16,9 @@
 #include "records/awb_records.h"
 #if VYR3A_AVX2_KERNELS
 #include <immintrin.h>
+#endif
+#if VYR3A_NEON_KERNELS
+#include <arm_neon.h>
 #endif
 
 namespace {
@@ -124,7 +125,9 @@ void plain_scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
 // 0: the processor's best kernel, 1: no AVX2 kernel (tests pin one).
 int gWpFastKernel = 0;
 
-#if defined(__aarch64__) && !defined(__SSE2__)
+[[maybe_unused]] bool use_wide() { return vyr3a::platform::wide_kernels(gWpFastKernel); }
+
+#if VYR3A_NEON_KERNELS
 // lo < p / d < hi for four lanes where 0 <= p < 2^31 and 0 < d < 2^31: (lo + 1) * d <= p < hi * d
 // in exact 64-bit products (l = lo + 1, h = hi), as ratio_in_band decides it.
 inline uint32x4_t in_band4(uint32x4_t p, uint32x4_t d, uint32x2_t l, uint32x2_t h) {
@@ -198,8 +201,8 @@ void scan_row_neon(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
 
 // The white test of one row's columns x0 <= x < x1 (planes already filled).
 void scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
-#if defined(__aarch64__) && !defined(__SSE2__)
-    if (gWpFastKernel == 0) {
+#if VYR3A_NEON_KERNELS
+    if (use_wide()) {
         const bool same = sc.gr.lo_hi[0] == sc.gb.lo_hi[0] && sc.gr.lo_hi[1] == sc.gb.lo_hi[1];
         return same ? scan_row_neon<true>(planes, y, x0, x1, sc) : scan_row_neon<false>(planes, y, x0, x1, sc);
     }
@@ -207,7 +210,6 @@ void scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
     plain_scan_row(planes, y, x0, x1, sc);
 }
 
-[[maybe_unused]] bool use_avx2() { return gWpFastKernel == 0 && vyr3a::platform::cpu_has_avx2(); }
 
 // The white test of one camera rewritten for eight blocks at a time, on pr = G * scale. For
 // 0 <= G * scale < 2^31 - 1 and 0 <= R < 2^31 the quotient (G * scale) / R lies strictly inside
@@ -467,7 +469,7 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
     if (x1 > keep_cols) x1 = keep_cols;
     if (y1 > keep_rows) y1 = keep_rows;
 
-#if defined(__SSE2__) || defined(__aarch64__)
+#if defined(__SSE2__) || VYR3A_NEON_KERNELS
     const i32 pR = cam.rPregain2.i4R, pG = cam.rPregain2.i4G, pB = cam.rPregain2.i4B;
     u32* const P0 = planes;
     u32* const P1 = planes + kPlaneSize;
@@ -478,7 +480,7 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
     // Columns of every kept row already filled and scanned by the AVX2 kernel.
     u32 done = 0;
 #if VYR3A_AVX2_KERNELS
-    if (use_avx2()) {
+    if (use_wide()) {
         done = keep_cols & ~7u;
         if (done > 0 && keep_rows > 0) {
             const bool g512 = cam.rPregain2.i4G == 512;
@@ -498,7 +500,7 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
         }
     }
 #endif
-#if defined(__SSE2__) || defined(__aarch64__)
+#if defined(__SSE2__) || VYR3A_NEON_KERNELS
     const bool fastFill = pR >= 0 && pR <= 65535 && pG >= 0 && pG <= 65535 && pB >= 0 && pB <= 65535;
 #endif
 #if defined(__SSE2__)
@@ -532,7 +534,7 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(P3 + e0 + x), _mm_unpackhi_epi16(lo1, hi1));
             }
         }
-#elif defined(__aarch64__)
+#elif VYR3A_NEON_KERNELS
         // Eight blocks at a time: the structure load parts the four levels, and with pre-gains
         // of 0 .. 65535 each product is the exact 32-bit product of two 16-bit values.
         if (fastFill) {

@@ -54,6 +54,15 @@ inline bool cpu_has_avx2() { return __builtin_cpu_supports("avx2") != 0; }
 #define VYR3A_AVX2_KERNELS 0
 inline bool cpu_has_avx2() { return false; }
 #endif
+// AArch64 builds carry NEON kernels beside the plain code (every AArch64 processor has NEON).
+#if defined(__aarch64__)
+#define VYR3A_NEON_KERNELS 1
+#else
+#define VYR3A_NEON_KERNELS 0
+#endif
+// Whether a module's wide kernels (AVX2, or NEON on AArch64) run; `pinned` is the module's test
+// hook, 0 for the processor's best kernel.
+inline bool wide_kernels(int pinned) { return pinned == 0 && (VYR3A_NEON_KERNELS || cpu_has_avx2()); }
 
 // atoi as the C library computes it on both targets: strtol's value, kept to its low 32 bits.
 int atoi_exact(const char* s);
