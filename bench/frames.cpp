@@ -11,6 +11,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "ae_core/regression.h"
 #include "awb_core/pass.h"
 #include "interface/sync_ae.h"
 #include "interface/sync_awb.h"
@@ -222,6 +223,27 @@ void ae_pass() {
     keep(gAe.out);
 }
 
+// The Bayer-mono regression step alone, on the channels and results the pass hands it: the
+// averages over both statistics buffers and the sync gain. Each frame starts from the same
+// slave ISP gain, so every frame does the same work.
+SYNC_AE_INPUT_INFO_STRUCT gAeRegrChannels[2];
+SYNC_AE_OUTPUT_INFO_STRUCT gAeRegrResults[2];
+u32 gAeRegrIspGain = 0;
+void ae_setup_regression() {
+    ae_setup_mono();
+    ae_pass();
+    gAeRegrChannels[0] = gAe.in.main_ch;
+    gAeRegrChannels[1] = gAe.in.sub_ch;
+    gAeRegrResults[0] = gAe.out.main_ch;
+    gAeRegrResults[1] = gAe.out.sub_ch;
+    gAeRegrIspGain = gAeRegrResults[1].rResult.rEvSetting.u4IspGain;
+}
+void ae_regression() {
+    gAeRegrResults[1].rResult.rEvSetting.u4IspGain = gAeRegrIspGain;
+    BayerMonoRegression(1, gAeRegrChannels, gAeRegrResults);
+    keep(gAeRegrResults);
+}
+
 // What any AE pass must move: the two input channels into the core, the two output records
 // back to the caller and, for the Bayer-mono regression, one read of both statistics buffers.
 SYNC_AE_INPUT_INFO_STRUCT gAeFloorChannels[2];
@@ -429,6 +451,7 @@ constexpr auto awb_floor_held2 = awb_floor<copy_record_held, true>;
 const Case kCases[] = {
     {"AE/BayerMono/pass", "AE/BayerMono/pass", false, ae_setup_mono, ae_pass},
     {"AE/BayerMono/floor", "AE/BayerMono/pass", true, ae_setup_mono, ae_floor_mono},
+    {"AE/BayerMono/regression", "AE/BayerMono/pass", false, ae_setup_regression, ae_regression},
     {"AE/BayerBayer/pass", "AE/BayerBayer/pass", false, ae_setup_bayer, ae_pass},
     {"AE/BayerBayer/floor", "AE/BayerBayer/pass", true, ae_setup_bayer, ae_floor_bayer},
     {"AWB/Method0/pass", "AWB/Method0/pass", false, awb_setup0, awb_pass},

@@ -11,8 +11,8 @@ namespace vyr3a_bench {
 // one frame.
 struct Case {
     const char* name;   // e.g. "AE/BayerMono/pass"
-    const char* pair;   // the pass a floor belongs to (its own name for a pass)
-    bool floor;
+    const char* pair;   // the pass a floor or a step belongs to (its own name for a pass)
+    bool floor;         // false for a pass and for a step of one (timed against the pass's floors)
     void (*setup)();
     void (*frame)();
 };

@@ -33,13 +33,14 @@ public:
         }
     }
 
-    // One line per pass and each of its floors (the floor's last name part when not "floor").
+    // One line per pass, or step of a pass, and each floor of that pass (the floor's last name
+    // part when not "floor").
     void PrintRatios(const Case* cs, std::size_t n) const {
         std::printf("\n%-22s %14s %14s %8s\n", "pass", "pass (us)", "floor (us)", "ratio");
         for (std::size_t i = 0; i < n; ++i) {
             if (cs[i].floor) continue;
             for (std::size_t j = 0; j < n; ++j) {
-                if (!cs[j].floor || std::strcmp(cs[j].pair, cs[i].name) != 0) continue;
+                if (!cs[j].floor || std::strcmp(cs[j].pair, cs[i].pair) != 0) continue;
                 double p = 0, f = 0;
                 if (!lookup(cs[i].name, p) || !lookup(cs[j].name, f)) continue;
                 const char* kind = std::strrchr(cs[j].name, '/');
