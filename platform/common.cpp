@@ -231,28 +231,9 @@ int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap) {
             ok = true;
             break;
         }
-        char c = *++f;
-        if (c == 'd' || c == 's' || c == '%') {  // by far the most frequent: no flag, no width
-            if (!put_conversion(out, room, c, 0, false, &work)) break;
-            ++f;
-            continue;
-        }
-        bool zero = false;
-        if (c == '0') {
-            zero = true;
-            c = *++f;
-        }
-        unsigned width = 0;
-        while (c >= '0' && c <= '9') {
-            width = width * 10 + static_cast<unsigned>(c - '0');
-            c = *++f;
-            if (width > 64) break;
-        }
-        if (width > 64) break;
-        if (c == 'i') c = 'd';
-        if (c != 'd' && c != 'u' && c != 'x' && (c != 's' || zero)) break;  // a 0 flag on a string is left to vsnprintf
-        if (!put_conversion(out, room, c, width, zero, &work)) break;
-        ++f;
+        const ConversionSpec sp = parse_conversion(f + 1);
+        if (sp.conv == 0 || !put_conversion(out, room, sp.conv, sp.width, sp.zero, &work)) break;
+        f = sp.next;
     }
     VYR3A_WORK_END(work);
     if (!ok) return vsnprintf_copy(buf, cap, fmt, ap);

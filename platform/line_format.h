@@ -15,6 +15,42 @@
 namespace vyr3a {
 namespace platform {
 
+// The conversion after a '%' (p just past it) as both the split below and format_message take
+// it: 'd' ('i' too), 'u', 'x', 's' (without the 0 flag) or '%', with its 0 flag and its width
+// (at most 64), and the first byte after it. conv is 0 for anything else, which vsnprintf writes.
+struct ConversionSpec {
+    char conv;
+    unsigned char width;
+    bool zero;
+    const char* next;
+};
+constexpr ConversionSpec parse_conversion(const char* p) {
+    ConversionSpec sp{0, 0, false, p};
+    char c = *p;
+    if (c == '%') {
+        sp.conv = '%';
+        sp.next = p + 1;
+        return sp;
+    }
+    if (c == '0') {
+        sp.zero = true;
+        c = *++p;
+    }
+    unsigned width = 0;
+    while (c >= '0' && c <= '9') {
+        width = width * 10 + static_cast<unsigned>(c - '0');
+        if (width > 64) return sp;
+        c = *++p;
+    }
+    sp.width = static_cast<unsigned char>(width);
+    if (c == 'd' || c == 'i') sp.conv = 'd';
+    else if (c == 'u' || c == 'x') sp.conv = c;
+    else if (c == 's' && !sp.zero) sp.conv = 's';
+    else return sp;
+    sp.next = p + 1;
+    return sp;
+}
+
 // A literal format string split into steps: the literal run before each conversion (offset and
 // length in the format) and the conversion itself ('d', 'u', 'x', 's', '%', or 0 after the last
 // run), with its 0 flag and width. A format with anything format_message would hand to
@@ -62,30 +98,14 @@ struct FormatPlan {
                 ++i;
                 continue;
             }
-            FormatStep st{static_cast<unsigned short>(run), static_cast<unsigned short>(i - run), 0, 0, false};
-            std::size_t j = i + 1;
-            char c = f[j];
-            if (c == '%') {
-                st.conv = '%';
-            } else {
-                if (c == '0') {
-                    st.zero = true;
-                    c = f[++j];
-                }
-                unsigned width = 0;
-                while (c >= '0' && c <= '9' && width <= 64) {
-                    width = width * 10 + static_cast<unsigned>(c - '0');
-                    c = f[++j];
-                }
-                if (width > 64) ok = false;
-                st.width = static_cast<unsigned char>(width);
-                if (c == 'd' || c == 'i') st.conv = 'd';
-                else if (c == 'u' || c == 'x') st.conv = c;
-                else if (c == 's' && !st.zero) st.conv = 's';
-                else ok = false;
+            const ConversionSpec sp = parse_conversion(f + i + 1);
+            if (sp.conv == 0) {
+                ok = false;
+                return;
             }
-            steps[k++] = st;
-            i = j + 1;
+            steps[k++] = FormatStep{static_cast<unsigned short>(run), static_cast<unsigned short>(i - run), sp.conv,
+                                    sp.width, sp.zero};
+            i = static_cast<std::size_t>(sp.next - f);
             run = i;
         }
     }
