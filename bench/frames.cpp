@@ -472,6 +472,10 @@ const Case* cases(std::size_t* count) {
     return kCases;
 }
 
+void print_case_names() {
+    for (const Case& c : kCases) std::printf("%s\n", c.name);
+}
+
 void quiet_platform() {
     namespace p = vyr3a::platform;
     p::set_log_sink(discard, nullptr);

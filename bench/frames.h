@@ -20,6 +20,9 @@ struct Case {
 // Every case, passes and floors interleaved (pass first).
 const Case* cases(std::size_t* count);
 
+// Prints every case's name, one per line ("--list").
+void print_case_names();
+
 // Sends log lines to a sink that discards them and clears every debug property.
 void quiet_platform();
 

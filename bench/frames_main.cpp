@@ -10,9 +10,7 @@
 int main(int argc, char** argv) {
     vyr3a_bench::quiet_platform();
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
-        std::size_t n = 0;
-        const vyr3a_bench::Case* cs = vyr3a_bench::cases(&n);
-        for (std::size_t k = 0; k < n; ++k) std::printf("%s\n", cs[k].name);
+        vyr3a_bench::print_case_names();
         return 0;
     }
     if (argc != 2) {

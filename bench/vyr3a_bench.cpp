@@ -77,9 +77,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--frames=", 9) == 0) return vyr3a_bench::run_frames_named(argv[i] + 9);
         if (std::strcmp(argv[i], "--list") == 0) {
-            std::size_t n = 0;
-            const Case* cs = vyr3a_bench::cases(&n);
-            for (std::size_t k = 0; k < n; ++k) std::printf("%s\n", cs[k].name);
+            vyr3a_bench::print_case_names();
             return 0;
         }
     }
