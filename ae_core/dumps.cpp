@@ -4,6 +4,7 @@
 // count attempts, so they may have gaps and never restart while the library is loaded.
 #include "ae_core/dumps.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -25,7 +26,8 @@ constexpr size_t kRowBytes = 3 * kBlocksX;              // 360, no padding
 constexpr size_t kPixelBytes = kRowBytes * kBlocksY;     // 32400
 constexpr u32 kFileBytes = kHeaderBytes + kPixelBytes;  // 32454
 constexpr int kTableLines = 200;
-constexpr size_t kPathMax = 512;
+// Room for any path the system can open (its own limit is 4096 bytes with the terminator).
+constexpr size_t kPathMax = 4096;
 
 void put16(u8* p, u32 v) {
     p[0] = static_cast<u8>(v);
@@ -49,6 +51,16 @@ void bmp_header(u8 (&h)[kHeaderBytes]) {
     put16(h + 28, 24);
 }
 
+// Formats a dump path; false when it does not fit. Such a path cannot be opened, and a
+// shortened one would name another file, so the dump then goes the way of a failed open.
+__attribute__((format(printf, 2, 3))) bool dump_path(char (&path)[kPathMax], const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = std::vsnprintf(path, sizeof path, fmt, ap);
+    va_end(ap);
+    return n >= 0 && static_cast<size_t>(n) < sizeof path;
+}
+
 }  // namespace
 
 int DumpStatBuff(u32 camera, SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
@@ -64,8 +76,9 @@ int DumpStatBuff(u32 camera, SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     if (buf.pAaoBuf == nullptr) return -1;
 
     char path[kPathMax];
-    std::snprintf(path, sizeof path, "%s/AAO_%d_%d.bmp", vyr3a::platform::dump_dir(), ex::s32(camera), ex::s32(n));
-    std::FILE* fp = vyr3a::platform::file_open(path, "wb");
+    const bool fits =
+        dump_path(path, "%s/AAO_%d_%d.bmp", vyr3a::platform::dump_dir(), ex::s32(camera), ex::s32(n));
+    std::FILE* fp = fits ? vyr3a::platform::file_open(path, "wb") : nullptr;
     if (fp == nullptr) {
         if (bDbgSyncAe) VYR_LOG(kTag, "[DumpStatBuff] Fail to open file to save file: %s", path);
         const int err = vyr3a::platform::make_dir(vyr3a::platform::dump_dir(), 0777);
@@ -93,14 +106,14 @@ int DumpStatBuff(u32 camera, SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
 
 int DumpPlineTbl(u32 dev, int syncMode, int evDiff) {
     char path[kPathMax];
-    std::snprintf(path, sizeof path, "%s/%d_PlineTbl_Mode%d_EvDiff%d.dat", vyr3a::platform::dump_dir(), ex::s32(dev),
-                  syncMode, evDiff);
+    const bool fits = dump_path(path, "%s/%d_PlineTbl_Mode%d_EvDiff%d.dat", vyr3a::platform::dump_dir(),
+                                ex::s32(dev), syncMode, evDiff);
     if (m_vyrAE.u4DumpTable == 0) return -1;
     // The generated tables exist for four cameras only.
     if (dev >= 4u) return -1;
     if (bDbgSyncAe) VYR_LOG(kTag, "[%s] Dump Table file  %s", "DumpPlineTbl", path);
 
-    std::FILE* fp = vyr3a::platform::file_open(path, "w");
+    std::FILE* fp = fits ? vyr3a::platform::file_open(path, "w") : nullptr;
     if (fp == nullptr) {
         if (bDbgSyncAe) VYR_LOG(kTag, "fail to open file to save file: %s", path);
         const int err = vyr3a::platform::make_dir(vyr3a::platform::dump_dir(), 0777);

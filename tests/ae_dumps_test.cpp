@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -218,6 +219,33 @@ TEST_F(AeDumpsTest, PlineTableMissingDirectory) {
                                                          "fail to open file to save file: " + path, "mkdir err = 0"}));
     DumpPlineTbl(0, 3, 30);
     EXPECT_TRUE(exists(path));
+}
+
+// A dump directory so long that a file's path does not fit what the system can open: no dump
+// is written under a shortened name (which would be another file, the same one every time);
+// both dumps take the failed-open branch and report -1.
+TEST_F(AeDumpsTest, PathTooLongForTheSystemWritesNoFile) {
+    std::string dir = root_;
+    while (dir.size() < 4088) {
+        dir += "/" + std::string(std::min<size_t>(200, 4088 - dir.size()), 'd');
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0) << dir.size();
+    }
+    use_dir(dir);  // "<dir>/AAO" still fits; "<dir>/AAO_0_0.bmp" does not
+    bDbgSyncAe = 1;
+    m_vyrAE.u4DumpTable = 1;
+    EXPECT_EQ(DumpStatBuff(0, buf_), -1);
+    EXPECT_EQ(DumpStatBuff(0, buf_), -1);
+    EXPECT_EQ(DumpPlineTbl(0, 1, 5), -1);
+    EXPECT_EQ(gDumpStatIndex[0], 2u);
+    std::string cmd = "test -z \"$(ls -A '" + dir + "')\"";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "a file was written in the dump directory";
+    const std::vector<std::string> msgs = log_.messages();
+    ASSERT_EQ(msgs.size(), 7u);
+    EXPECT_EQ(msgs[0].rfind("[DumpStatBuff] Fail to open file to save file: ", 0), 0u);
+    EXPECT_EQ(msgs[1], "mkdir err = -1");
+    EXPECT_EQ(msgs[4].rfind("[DumpPlineTbl] Dump Table file  ", 0), 0u);
+    EXPECT_EQ(msgs[5].rfind("fail to open file to save file: ", 0), 0u);
+    EXPECT_EQ(msgs[6], "mkdir err = -1");
 }
 
 TEST_F(AeDumpsTest, PlineTableOfACameraBeyondTheTablesIsNotWritten) {
