@@ -51,6 +51,21 @@ u32 hold_u(u32 v, u32 lo, u32 hi) {
     return v;
 }
 
+// The NVRAM record whose sensor-gain limits hold camera dev's setting. Cameras 2 and 3 have
+// no record (their entries stay null), nor has a number beyond the table: a direct call for
+// such a camera gets open limits (0 .. 0xffffffff), so the mode's setting is computed without
+// holding the sensor gain instead of reading through a null pointer.
+SYNC_AE_NVRAM_STRUCT open_limits() {
+    SYNC_AE_NVRAM_STRUCT nv{};
+    nv.u4MaxAfeGain = 0xffffffffu;
+    return nv;
+}
+const SYNC_AE_NVRAM_STRUCT kOpenLimits = open_limits();
+const SYNC_AE_NVRAM_STRUCT* nvram_of(u32 dev) {
+    const SYNC_AE_NVRAM_STRUCT* nv = dev < 4u ? m_pNVRAMS[dev] : nullptr;
+    return nv != nullptr ? nv : &kOpenLimits;
+}
+
 uint64_t hold_u64(uint64_t v, uint64_t lo, uint64_t hi) {
     if (v < lo) v = lo;
     if (v > hi) v = hi;
@@ -136,7 +151,7 @@ int VyrAECoreCalculate(u32 dev, int syncMode, int evDiff, int index, SYNC_AE_INP
         case SYNC_AE_MODE_INDEX:
             break;
         case SYNC_AE_MODE_GAIN: {
-            const SYNC_AE_NVRAM_STRUCT* nv = m_pNVRAMS[dev];
+            const SYNC_AE_NVRAM_STRUCT* nv = nvram_of(dev);
             const u32 minExp = TS[0].u4Eposuretime;
             const u32 maxExp = TS[last_index(nS)].u4Eposuretime;
             const u32 a = hold_u(TM[iM].u4AfeGain, nv->u4MinAfeGain, nv->u4MaxAfeGain);
@@ -160,13 +175,13 @@ int VyrAECoreCalculate(u32 dev, int syncMode, int evDiff, int index, SYNC_AE_INP
             break;
         }
         case SYNC_AE_MODE_EXPTIME: {
-            const SYNC_AE_NVRAM_STRUCT* nv = m_pNVRAMS[dev];
+            const SYNC_AE_NVRAM_STRUCT* nv = nvram_of(dev);
             exposure_split(TM, nM, iM, nv->u4MinAfeGain, nv->u4MaxAfeGain, TS[0].u4Eposuretime,
                            TS[last_index(nS)].u4Eposuretime, rOut);
             break;
         }
         case SYNC_AE_MODE_COPY: {
-            const SYNC_AE_NVRAM_STRUCT* nv = m_pNVRAMS[dev];
+            const SYNC_AE_NVRAM_STRUCT* nv = nvram_of(dev);
             rOut = TM[iM];
             rOut.u4AfeGain = hold_u(rOut.u4AfeGain, nv->u4MinAfeGain, nv->u4MaxAfeGain);
             rOut.u4IspGain = hold_u(rOut.u4IspGain, 1024u, 16384u);

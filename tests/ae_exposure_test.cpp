@@ -279,6 +279,37 @@ TEST_F(AeExposure, GeneratePlineTblIgnoresCamerasBeyondItsCaches) {
     for (int d = 0; d < kSyncPlineCams; ++d) EXPECT_EQ(gLastPlineSyncMode[d], 255);
 }
 
+// Cameras 2 and 3 have no NVRAM record (their entries stay null) and a larger number has no
+// entry: a direct call for them computes the mode's setting with open sensor-gain limits,
+// exactly what camera 1 gets from a record of limits 0 .. 0xffffffff, and never reads
+// through the null entry.
+TEST_F(AeExposure, CamerasWithoutNvramGetOpenGainLimits) {
+    SYNC_AE_INPUT_INFO_STRUCT in[8];
+    in[0] = rig.in[0];
+    for (int c = 1; c < 8; ++c) in[c] = rig.in[1];
+    for (int i = 0; i < 100; ++i) rig.table[0][i].u4AfeGain = 256u + 400u * u32(i);  // beyond 1024 .. 8192
+    SYNC_AE_NVRAM_STRUCT open{};
+    open.u4MaxAfeGain = 0xffffffffu;
+    for (int mode : {SYNC_AE_MODE_EXPTIME, SYNC_AE_MODE_GAIN, SYNC_AE_MODE_COPY}) {
+        for (int index : {0, 5, 40, 99}) {
+            strEvSetting want{};
+            m_pNVRAMS[1] = &open;
+            VyrAECoreCalculate(1, mode, 3, index, in, want);
+            m_pNVRAMS[1] = &rig.nvram[1];
+            for (u32 dev : {2u, 3u, 7u}) {
+                strEvSetting got{};
+                VyrAECoreCalculate(dev, mode, 3, index, in, got);
+                EXPECT_TRUE(same_entry(got, want)) << mode << " " << index << " " << dev;
+            }
+        }
+    }
+    m_pNVRAMS[1] = &open;
+    strEvSetting want{};
+    VyrAECoreCalculate(1, SYNC_AE_MODE_EXPTIME, 2, 60, in, want);
+    GeneratePlineTbl(3, SYNC_AE_MODE_EXPTIME, 2, in);
+    EXPECT_TRUE(same_entry(gSyncPlineTbl[3][60], want));
+}
+
 TEST_F(AeExposure, GeneratePlineTblLogHoldsEvTableIndex) {
     props.set("debug.sync2a.enable", "1");
     GetAeSyncDebugConfig();
