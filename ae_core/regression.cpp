@@ -84,7 +84,7 @@ u32 sync_gain(u32 dev, const SYNC_AE_INPUT_INFO_STRUCT* pIn, u32 regrG) {
 // most 10039 every luminance is at most 255 * 10039 = 2559945 < 2560000, where the product is
 // below 256 (the tests check every lum up to 2560000), so it truncates to 255 from 2550000 on
 // without the hold, and the hold is left out.
-constexpr float kInv10000 = 1e-4f;  // the float just above 1/10000
+constexpr float kInv10000 = 1e-4f;  // the float nearest 1/10000 (just below it)
 constexpr u32 kMaxFastCoef = 32767;
 constexpr u32 kMaxUnheldCoefSum = 10039;
 
