@@ -122,31 +122,28 @@ void plain_scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
     }
 }
 
-// 0: the processor's best kernel, 1: no AVX2 kernel (tests pin one).
+// 0: the processor's best kernel, 1: no AVX2 or NEON kernel (tests pin one).
 int gWpFastKernel = 0;
 
 [[maybe_unused]] bool use_wide() { return vyr3a::platform::wide_kernels(gWpFastKernel); }
 
 #if VYR3A_NEON_KERNELS
 // lo < p / d < hi for four lanes where 0 <= p < 2^31 and 0 < d < 2^31: (lo + 1) * d <= p < hi * d
-// in exact 64-bit products (l = lo + 1, h = hi), as ratio_in_band decides it.
-inline uint32x4_t in_band4(uint32x4_t p, uint32x4_t d, uint32x2_t l, uint32x2_t h) {
+// in exact 64-bit products (l = lo + 1, h = hi), as ratio_in_band decides it; dl is the divisor
+// of the low edge, dh that of the high one (the same d for one band).
+inline uint32x4_t band4(uint32x4_t p, uint32x4_t dl, uint32x4_t dh, uint32x2_t l, uint32x2_t h) {
     const uint64x2_t pl = vmovl_u32(vget_low_u32(p)), ph = vmovl_high_u32(p);
-    const uint64x2_t okL = vandq_u64(vcgeq_u64(pl, vmull_u32(vget_low_u32(d), l)), vcltq_u64(pl, vmull_u32(vget_low_u32(d), h)));
+    const uint64x2_t okL = vandq_u64(vcgeq_u64(pl, vmull_u32(vget_low_u32(dl), l)), vcltq_u64(pl, vmull_u32(vget_low_u32(dh), h)));
     const uint64x2_t okH =
-        vandq_u64(vcgeq_u64(ph, vmull_u32(vget_high_u32(d), l)), vcltq_u64(ph, vmull_u32(vget_high_u32(d), h)));
+        vandq_u64(vcgeq_u64(ph, vmull_u32(vget_high_u32(dl), l)), vcltq_u64(ph, vmull_u32(vget_high_u32(dh), h)));
     return vcombine_u32(vmovn_u64(okL), vmovn_u64(okH));
 }
+inline uint32x4_t in_band4(uint32x4_t p, uint32x4_t d, uint32x2_t l, uint32x2_t h) { return band4(p, d, d, l, h); }
 
 // Both bands at once when they are the same band: with l, h >= 0 and the products exact,
 // l * R <= p and l * B <= p is l * max(R, B) <= p, and p < h * R and p < h * B is p < h * min(R, B).
 inline uint32x4_t in_same_bands4(uint32x4_t p, uint32x4_t R, uint32x4_t B, uint32x2_t l, uint32x2_t h) {
-    const uint32x4_t mx = vmaxq_u32(R, B), mn = vminq_u32(R, B);
-    const uint64x2_t pl = vmovl_u32(vget_low_u32(p)), ph = vmovl_high_u32(p);
-    const uint64x2_t okL = vandq_u64(vcgeq_u64(pl, vmull_u32(vget_low_u32(mx), l)), vcltq_u64(pl, vmull_u32(vget_low_u32(mn), h)));
-    const uint64x2_t okH =
-        vandq_u64(vcgeq_u64(ph, vmull_u32(vget_high_u32(mx), l)), vcltq_u64(ph, vmull_u32(vget_high_u32(mn), h)));
-    return vcombine_u32(vmovn_u64(okL), vmovn_u64(okH));
+    return band4(p, vmaxq_u32(R, B), vminq_u32(R, B), l, h);
 }
 
 // plain_scan_row four blocks at a time: the luma band on G, then both ratio bands by exact
@@ -209,7 +206,6 @@ void scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
 #endif
     plain_scan_row(planes, y, x0, x1, sc);
 }
-
 
 // The white test of one camera rewritten for eight blocks at a time, on pr = G * scale. For
 // 0 <= G * scale < 2^31 - 1 and 0 <= R < 2^31 the quotient (G * scale) / R lies strictly inside
