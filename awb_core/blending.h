@@ -10,7 +10,3 @@ struct AWB_SYNC_RESULT;
 
 // Fills rResult (gSyncResult[1] in the pass) and rewrites gBlendInfo; reads gSyncResult[0].
 VYR3A_EXPORT void SyncAwbBlending(SYNC_AWB_INPUT_INFO_STRUCT* pInput, AWB_SYNC_RESULT& rResult);
-
-// Module-private, for the tests: 0 lets the parent-block sums use the processor's best kernel,
-// 1 keeps them off the AVX2 one.
-void AwbBlendingForceKernel(int kernel);

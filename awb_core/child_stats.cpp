@@ -11,6 +11,7 @@
 
 #include "awb_core/state.h"
 #include "exact/exact.h"
+#include "platform/kernels.h"
 #include "platform/platform.h"
 #if VYR3A_AVX2_KERNELS
 #include <immintrin.h>
@@ -31,11 +32,11 @@ struct Sums {
     u32 r = 0, g = 0, b = 0, n = 0;
 };
 
-// 0: the processor's best kernel, 1: no AVX2 or NEON kernel (tests pin one).
-int gCsFastKernel = 0;
 
 // The quarter-level walk (AVX2 or NEON) for this processor.
-[[maybe_unused]] bool use_wide() { return vyr3a::platform::wide_kernels(gCsFastKernel); }
+[[maybe_unused]] bool use_wide() {
+    return VYR3A_NEON_KERNELS ? vyr3a::platform::use_128bit_kernels() : vyr3a::platform::use_avx2_kernels();
+}
 
 // Smallest level v (0 .. 65535) with scaled(v, p) >= t, or 65536 when there is none. With
 // 0 <= p < 2^20 the product of the 8-bit level L = (v + 8) >> 4 (at most 4096) and p cannot
@@ -206,7 +207,7 @@ void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const A
 #if defined(__SSE2__)
     // Four blocks at a time when the pre-gains and thresholds keep every step within signed
     // 16 x 16 -> 32-bit products and signed compares: the same sums, wrapping the same way.
-    const bool fast = pR >= 0 && pR <= 32767 && pG >= 0 && pG <= 32767 && pB >= 0 && pB <= 32767 &&
+    const bool fast = vyr3a::platform::use_128bit_kernels() && pR >= 0 && pR <= 32767 && pG >= 0 && pG <= 32767 && pB >= 0 && pB <= 32767 &&
                       lowTh <= 0x7fffffffu && hi <= 0x7fffffffu;
     const __m128i zero = _mm_setzero_si128();
     const __m128i seven = _mm_set1_epi16(7);
@@ -297,8 +298,6 @@ void average(int cam) {
 }
 
 }  // namespace
-
-void AwbChildStatsForceKernel(int kernel) { gCsFastKernel = kernel; }
 
 u32 AwbChildFirstLevel(u32 t, i32 p) { return first_level_at(t, p); }
 

@@ -11,6 +11,7 @@
 
 #include "awb_core/state.h"
 #include "exact/exact.h"
+#include "platform/kernels.h"
 #include "platform/platform.h"
 #include "records/awb_mapping_records.h"
 #include "records/awb_records.h"
@@ -122,10 +123,10 @@ void plain_scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
     }
 }
 
-// 0: the processor's best kernel, 1: no AVX2 or NEON kernel (tests pin one).
-int gWpFastKernel = 0;
 
-[[maybe_unused]] bool use_wide() { return vyr3a::platform::wide_kernels(gWpFastKernel); }
+[[maybe_unused]] bool use_wide() {
+    return VYR3A_NEON_KERNELS ? vyr3a::platform::use_128bit_kernels() : vyr3a::platform::use_avx2_kernels();
+}
 
 #if VYR3A_NEON_KERNELS
 // lo < p / d < hi for four lanes where 0 <= p < 2^31 and 0 < d < 2^31: (lo + 1) * d <= p < hi * d
@@ -497,7 +498,7 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
     }
 #endif
 #if defined(__SSE2__) || VYR3A_NEON_KERNELS
-    const bool fastFill = pR >= 0 && pR <= 65535 && pG >= 0 && pG <= 65535 && pB >= 0 && pB <= 65535;
+    const bool fastFill = vyr3a::platform::use_128bit_kernels() && pR >= 0 && pR <= 65535 && pG >= 0 && pG <= 65535 && pB >= 0 && pB <= 65535;
 #endif
 #if defined(__SSE2__)
     const short sR = static_cast<short>(static_cast<uint16_t>(pR)), sG = static_cast<short>(static_cast<uint16_t>(pG)),
@@ -571,8 +572,6 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
 }
 
 }  // namespace
-
-void AwbWhitePointForceKernel(int kernel) { gWpFastKernel = kernel; }
 
 u32 calPpWpGainWeight(u32 areas, u8 low, u8 high) {
     if (high == low) return 0;

@@ -18,6 +18,3 @@ VYR3A_EXPORT u32 calPpWpGainWeight(u32 areas, u8 low, u8 high);
 VYR3A_EXPORT void SyncAwbWhitePoint(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMapping,
                                     SYNC_AWB_INPUT_INFO_STRUCT* pInput, AWB_SYNC_RESULT& rResult);
 
-// Module-private, for the tests: 0 lets the white-point walk use the processor's best kernel,
-// 1 keeps it off the AVX2 one.
-void AwbWhitePointForceKernel(int kernel);

@@ -15,6 +15,7 @@
 #include "awb_core/pass.h"
 #include "interface/sync_ae.h"
 #include "interface/sync_awb.h"
+#include "platform/kernels.h"
 #include "platform/platform.h"
 #include "records/ae_records.h"
 #include "records/awb_records.h"
