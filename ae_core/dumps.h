@@ -3,7 +3,7 @@
 // They never influence a result.
 #pragma once
 
-#include "records/types.h"
+#include "exact/short_types.h"
 
 struct SYNC_AE_AAO_BUFFER_INTO_STRUCT;
 

@@ -4,8 +4,8 @@
 // mapping-index lookup of the feature-control call.
 #pragma once
 
-#include "records/ae_records.h"
-#include "records/types.h"
+#include "vyr3a/ae_records.h"
+#include "exact/short_types.h"
 
 // Capacity of the synchronised tables: cameras and entries per camera.
 constexpr int kSyncPlineCams = 4;

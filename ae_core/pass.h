@@ -3,8 +3,8 @@
 // table current, derives the slave's exposure and completes both outputs.
 #pragma once
 
-#include "records/ae_records.h"
-#include "records/types.h"
+#include "vyr3a/ae_records.h"
+#include "exact/short_types.h"
 
 // One pass over both cameras; pIn and pOut are arrays of two, camera 0 first. `scenario`
 // and `pMapping` are accepted and not used. Always returns 0.

@@ -3,7 +3,7 @@
 // second camera) and carries the correction as a sync gain applied to the slave's ISP gain.
 #pragma once
 
-#include "records/types.h"
+#include "exact/short_types.h"
 
 struct SYNC_AE_AAO_BUFFER_INTO_STRUCT;
 struct SYNC_AE_INPUT_INFO_STRUCT;

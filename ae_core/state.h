@@ -5,8 +5,8 @@
 
 #include <stddef.h>
 
-#include "records/ae_records.h"
-#include "records/types.h"
+#include "vyr3a/ae_records.h"
+#include "exact/short_types.h"
 
 // One end of the BV range both cameras cover, and the camera that sets it.
 struct SYNC_AE_BV_BOUND_T {

@@ -3,8 +3,8 @@
 // derives main2's gain from it, falling back to the gain-ratio method when that cannot work.
 #pragma once
 
-#include "records/awb_mapping_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/awb_mapping_records.h"
+#include "vyr3a/awb_records.h"
 
 VYR3A_EXPORT void SyncAwbAdvancePP(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* map, SYNC_AWB_INPUT_INFO_STRUCT* in,
                                    AWB_SYNC_RESULT& result);

@@ -3,7 +3,7 @@
 // colours; thin statistics fall back to the advanced result or to main2's own gain.
 #pragma once
 
-#include "records/types.h"
+#include "exact/short_types.h"
 
 struct SYNC_AWB_INPUT_INFO_STRUCT;
 struct AWB_SYNC_RESULT;

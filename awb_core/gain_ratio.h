@@ -3,7 +3,7 @@
 // channel 1.0, and the frame-to-frame limiter both advanced methods apply to main2's gain.
 #pragma once
 
-#include "records/awb_records.h"
+#include "vyr3a/awb_records.h"
 
 VYR3A_EXPORT void AAOAdvPPSync(SYNC_AWB_INPUT_INFO_STRUCT* in, AWB_SYNC_RESULT& result);
 VYR3A_EXPORT void reformatAWBGain(AWB_GAIN_T& in, AWB_GAIN_T& out);

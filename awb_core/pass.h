@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "records/awb_records.h"
-#include "records/types.h"
+#include "vyr3a/awb_records.h"
+#include "exact/short_types.h"
 
 struct SYNC_AWB_AAO_MAPPING_INFO_STRUCT;
 struct SYNC_AWB_OUTPUT_INFO_STRUCT;

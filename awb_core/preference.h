@@ -3,7 +3,7 @@
 // tuning in between the two LV thresholds.
 #pragma once
 
-#include "records/types.h"
+#include "exact/short_types.h"
 
 struct SYNC_AWB_PREFER_TUNING_STRUCT;
 

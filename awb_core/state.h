@@ -5,8 +5,8 @@
 
 #include <stddef.h>
 
-#include "records/awb_records.h"
-#include "records/types.h"
+#include "vyr3a/awb_records.h"
+#include "exact/short_types.h"
 
 // Property overrides of the AWB method.
 struct SYNC_AWB_DEBUG_CONFIG_T {

@@ -3,7 +3,7 @@
 // the resulting gain into the blending result by how many areas agree.
 #pragma once
 
-#include "records/types.h"
+#include "exact/short_types.h"
 
 struct SYNC_AWB_AAO_MAPPING_INFO_STRUCT;
 struct SYNC_AWB_INPUT_INFO_STRUCT;

@@ -3,7 +3,7 @@
 // indices. The AE pass does not consume the result; the mapping shows in its log lines.
 #pragma once
 
-#include "records/types.h"
+#include "exact/short_types.h"
 
 // Records of the mapping (defined with the AE boundary records).
 struct SYNC_AE_LOCATION_TRANS_STRUCT;

@@ -3,8 +3,8 @@
 // and then in statistics-block indices, with a default boundary when the corners are implausible.
 #pragma once
 
-#include "records/awb_mapping_records.h"
-#include "records/types.h"
+#include "vyr3a/awb_mapping_records.h"
+#include "exact/short_types.h"
 
 // Fills the two windows of `pMap` (offsets 0 and 160); the caller has cleared the record.
 VYR3A_EXPORT int calAAO_AWB_Mapping_Info(SYNC_AWB_LOCATION_TRANS_STRUCT* pTrans,
