@@ -5,8 +5,6 @@
 
 #include "vyr3a/awb_mapping_records.h"
 #include "vyr3a/awb_records.h"
+#include "vyr3a/awb_core.h"
 
-VYR3A_EXPORT void SyncAwbAdvancePP(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* map, SYNC_AWB_INPUT_INFO_STRUCT* in,
-                                   AWB_SYNC_RESULT& result);
-// Writes the inverse of `in` to `out` and returns 1, or the identity and 0 when singular.
-VYR3A_EXPORT int CCMinverse(CC_MATRIX_STRUCT* in, CC_MATRIX_STRUCT* out);
+// SyncAwbAdvancePP and CCMinverse are declared in vyr3a/awb_core.h.

@@ -9,6 +9,7 @@
 #include "ae_core/exposure.h"
 #include "ae_core/pass.h"
 #include "ae_core/state.h"
+#include "interface/ae_init_record.h"
 #include "mapping/ae_window.h"
 #include "platform/platform.h"
 

@@ -44,7 +44,3 @@ public:
 private:
     AppSyncAe() = default;
 };
-
-// Library-internal (not exported): the core-ordered copy of the initialisation record that
-// SyncAeInit builds and hands to the AE core.
-extern VYR_AE_INIT_STRUCT gSyncAeInitRecord;

@@ -9,6 +9,10 @@
 // Feature-control command of the AWB family.
 #define SYNC_AWB_FEATURE_GET_DEBUG_INFO 0u
 
+// AWB interface debug switch: "debug.sync2a.enable" as read by the last SyncAwbInit (the AWB
+// window mapping reads it too).
+extern "C" VYR3A_EXPORT uint32_t bDbgAppSyncAwb;
+
 class VYR3A_EXPORT XelSyncAwb {
 public:
     static XelSyncAwb* createInstance();
