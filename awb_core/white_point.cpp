@@ -437,15 +437,20 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
 #endif
 
 // Copies a camera's child blocks, pre-gained, onto its planes (entries outside the camera's grid
-// are zero; blocks of a grid larger than the planes are not stored), and counts and sums the
-// white blocks of its window while each row is still at hand. Window entries outside the grid
-// are zero and so never white; rows and columns a previous call filled beyond the current grid
-// are cleared, so every entry outside it ends zero, as if all planes had been cleared first.
+// are zero, and so are those of a null buffer; blocks of a grid larger than the planes are not
+// stored), and counts and sums the white blocks of its window while each row is still at hand.
+// Window entries outside the grid are zero and so never white; rows and columns a previous call
+// filled beyond the current grid are cleared, so every entry outside it ends zero, as if all
+// planes had been cleared first.
 void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, const Scan& sc) {
     const u32 cols = ex::umul(5u, cam.u4ParentBlkNumX);
     const u32 rows = ex::umul(5u, cam.u4ParentBlkNumY);
-    const u32 keep_cols = cols < kPlaneW ? cols : kPlaneW;
-    const u32 keep_rows = rows < kPlaneH ? rows : kPlaneH;
+    // A null buffer reads as all-zero child blocks: their plane entries are 0 as beyond the grid,
+    // and a block with G = 0 is never white (the luma band's low edge is exclusive), so such a
+    // grid is neither filled nor scanned, only cleared.
+    const bool none = cam.pAaoBuf == nullptr;
+    const u32 keep_cols = none ? 0 : (cols < kPlaneW ? cols : kPlaneW);
+    const u32 keep_rows = none ? 0 : (rows < kPlaneH ? rows : kPlaneH);
 
     // Window corners are held on the plane grid, then to the filled part of it.
     const u32 x0 = ex::u32(hold(sc.lu->i4X, kPlaneW));
