@@ -154,8 +154,6 @@ const char* dump_dir() {
     return (d != nullptr && d[0] != '\0') ? d : "/sdcard/2async";
 }
 
-std::FILE* file_open(const char* path, const char* mode) { return std::fopen(path, mode); }
-
 int make_dir(const char* path, unsigned mode) { return ::mkdir(path, static_cast<mode_t>(mode)); }
 
 void set_log_sink(LogSink sink, void* ctx) {
