@@ -12,7 +12,7 @@
 #include "exact/exact.h"
 #include "platform/kernels.h"
 #include "platform/platform.h"
-#include "records/ae_records.h"
+#include "vyr3a/ae_records.h"
 
 namespace {
 

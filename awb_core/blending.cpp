@@ -11,7 +11,7 @@
 #include "exact/exact.h"
 #include "platform/kernels.h"
 #include "platform/platform.h"
-#include "records/awb_records.h"
+#include "vyr3a/awb_records.h"
 
 namespace {
 

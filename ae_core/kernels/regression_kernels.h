@@ -11,7 +11,7 @@
 // without the hold, and `hold` is false. The kernels take weights of at most 32767 each.
 #pragma once
 
-#include "records/types.h"
+#include "exact/short_types.h"
 
 namespace vyr3a {
 namespace kernels {

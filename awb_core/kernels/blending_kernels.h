@@ -7,8 +7,8 @@
 // every sum wrapping in 32 bits as the plain one does.
 #pragma once
 
-#include "records/awb_records.h"
-#include "records/types.h"
+#include "exact/short_types.h"
+#include "vyr3a/awb_records.h"
 
 namespace vyr3a {
 namespace kernels {
