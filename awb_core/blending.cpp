@@ -55,6 +55,7 @@ u32 kernel_sums(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32 rows, u32 cols, u32 mas
 // Adds the taken parent blocks of rows y < rows and columns x0 <= x < x1 to s: light mode 0..7
 // with its bit in `mask`, a count n other than 0, and g = 4 * G / n at least th.
 void plain_sums(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32 rows, u32 x0, u32 x1, u32 mask, i32 th, BlendSums& s) {
+    if (x0 >= x1) return;  // the kernel took every column
     for (u32 y = 0; y < rows; ++y) {
         for (u32 x = x0; x < x1; ++x) {
             const i32 mode = cam.i4ParentBlkLightMode[y][x];

@@ -30,9 +30,21 @@ struct Walk {
 
 void plain_walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const Walk& w, u32 from_fitting,
                 Sums& s);
-u32 first_level_at(u32 t, i32 p);
 
 // ---- kernel dispatch ----
+// Smallest level v (0 .. 65535) with scaled(v, p) >= t, or 65536 when there is none. With
+// 0 <= p < 2^20 the product of the 8-bit level L = (v + 8) >> 4 (at most 4096) and p cannot
+// wrap, so scaled(v, p) >= t is L * p >= 512 * t, that is L >= ceil(512 * t / p); the smallest
+// v reaching a level L > 0 is 16 * L - 8. Kept inline: as a call, four per walk, it costs some
+// sixty instructions a frame.
+inline __attribute__((always_inline)) u32 first_level_at(u32 t, i32 p) {
+    if (p == 0) return t == 0 ? 0u : 65536u;
+    const uint64_t need = static_cast<uint64_t>(t) * 512u;
+    const uint64_t level = (need + static_cast<uint64_t>(p) - 1u) / static_cast<uint64_t>(p);
+    if (level > 4096u) return 65536u;
+    return level == 0 ? 0u : static_cast<u32>(16u * level - 8u);
+}
+
 // A window's sums on the vector kernels (awb_core/kernels/). The whole window goes to the
 // quarter-level kernel (AVX2 where the processor has it, NEON on AArch64) when the pre-gains
 // keep scaled() monotonic and no row start wraps; else, with SSE2, the scaled-level kernel takes
@@ -102,18 +114,6 @@ void plain_walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, c
     s.g = sg;
     s.b = sb;
     s.n = n;
-}
-
-// Smallest level v (0 .. 65535) with scaled(v, p) >= t, or 65536 when there is none. With
-// 0 <= p < 2^20 the product of the 8-bit level L = (v + 8) >> 4 (at most 4096) and p cannot
-// wrap, so scaled(v, p) >= t is L * p >= 512 * t, that is L >= ceil(512 * t / p); the smallest
-// v reaching a level L > 0 is 16 * L - 8.
-u32 first_level_at(u32 t, i32 p) {
-    if (p == 0) return t == 0 ? 0u : 65536u;
-    const uint64_t need = static_cast<uint64_t>(t) * 512u;
-    const uint64_t level = (need + static_cast<uint64_t>(p) - 1u) / static_cast<uint64_t>(p);
-    if (level > 4096u) return 65536u;
-    return level == 0 ? 0u : static_cast<u32>(16u * level - 8u);
 }
 
 // Walks rows y0 <= y < y1 and columns x0 <= x < x1 of a grid `cols` blocks wide (a null buffer
