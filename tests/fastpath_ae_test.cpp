@@ -144,6 +144,10 @@ TEST(FastpathAe, FastAveragesServeUsualBuffersOnly) {
     EXPECT_FALSE(AeFastAveragesApply(buf, true));
     EXPECT_TRUE(AeFastAveragesApply(buf, false));
     bDbgSyncAe = 0;
+    platform::set_kernel_choice(KernelChoice::plain);  // the plain rules alone
+    EXPECT_FALSE(AeFastAveragesApply(buf, true));
+    EXPECT_FALSE(AeFastAveragesApply(buf, false));
+    platform::set_kernel_choice(KernelChoice::best);
     gVyr_ae_init_info.rMainCam.u4RGB2YCoef[1] = 32768;
     EXPECT_FALSE(AeFastAveragesApply(buf, true));
 #endif
