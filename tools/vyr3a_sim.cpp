@@ -174,13 +174,15 @@ int run(int argc, char** argv) {
         std::cerr << "vyr3a-sim: " << err << "\n";
         return kExitFailure;
     }
-    if (!write_report(o.out_dir, cfg, res, err)) {
+    const std::string log = std::getenv("VYR3A_LOG");
+    if (!write_report(ReportInput{cfg, res, o.out_dir, log}, err)) {
         std::cerr << "vyr3a-sim: " << err << "\n";
         return kExitFailure;
     }
     std::cout << summary_text(cfg, res);
-    std::cout << "Report: " << o.out_dir << "/ (frames.csv, summary.json, chart.svg, outputs.txt; library log "
-              << std::getenv("VYR3A_LOG") << ")\n";
+    std::string names;
+    for (const ReportFile& f : report_files()) names += (names.empty() ? "" : ", ") + f.name;
+    std::cout << "Report: " << o.out_dir << "/ (" << names << "; library log " << log << ")\n";
     if (!cfg.record.empty()) std::cout << "Capture: " << cfg.record << "\n";
     return kExitOk;
 }
