@@ -9,6 +9,7 @@
 #include <map>
 
 #include "lib/cli_common.h"
+#include "lib/compare.h"
 #include "lib/report.h"
 #include "lib/sim_model.h"
 #include "lib/simulator.h"
@@ -27,7 +28,7 @@ struct Options {
     std::string regression = "auto";
     std::string log_path, dump_dir;
     std::vector<std::string> props;
-    bool quiet = false, no_progress = false;
+    bool quiet = false, no_progress = false, compare = false;
 };
 
 // Checks the numbers, the properties and the modes; false (with the message printed) on the
@@ -66,6 +67,10 @@ bool check_values(Options& o) {
     }
     o.cfg.ae_mode = m->second;
     o.cfg.regression = o.regression == "auto" ? -1 : (o.regression == "on" ? 1 : 0);
+    if (o.compare && !o.cfg.record.empty()) {
+        fail_line(kTool, "--record " + o.cfg.record, "cannot be combined with --compare (one capture per run)");
+        return false;
+    }
     for (const std::string& p : o.props) {
         why = check_property_assignment(p);
         if (!why.empty()) {
@@ -118,7 +123,7 @@ int run(int argc, char** argv) {
                  "scene and writes a report directory."};
     app.footer(exit_codes_help());
     app.add_option("-n,--frames", o.frames, "number of frames, 1 to 1000000")->capture_default_str();
-    app.add_option("--rig", cfg.rig, "rig preset: tele (Bayer second camera, 1.5x narrower view) or mono")
+    app.add_option("--rig", cfg.rig, "rig preset: tele (Bayer second camera, 1.5x narrower view), ultrawide (Bayer, 1.5x wider view) or mono")
         ->check(CLI::IsMember(rig_presets()))
         ->capture_default_str();
     app.add_option("--scene", cfg.scene, "scene preset: studio or flat")
@@ -140,6 +145,8 @@ int run(int argc, char** argv) {
     app.add_option("--prop", o.props, "set a debug property as on a device, e.g. --prop debug.sync2a.enable=1");
     app.add_option("--log", o.log_path, "library log file, appended to (default: OUT/sync.log; VYR3A_LOG wins when set)");
     app.add_option("--dump-dir", o.dump_dir, "directory for the library's dumps (sets VYR3A_DUMP_DIR)");
+    app.add_flag("--compare", o.compare,
+                 "run the scene once per AE sync mode and once per AWB method and write one table (OUT/compare.csv)");
     app.add_flag("-q,--quiet", o.quiet, "no per-second table");
     app.add_flag("--no-progress", o.no_progress, "no progress line, even on a terminal");
     int rc = kExitOk;
@@ -166,6 +173,17 @@ int run(int argc, char** argv) {
     cfg.table = !o.quiet;
     cfg.progress = !o.no_progress && ::isatty(2);
 
+    if (o.compare) {
+        Comparison cmp;
+        std::cout << "vyr3a-sim: rig " << cfg.rig << ", scene " << cfg.scene << ", " << cfg.frames
+                  << " frames a run; summary over the settled frames\n";
+        if (!run_comparison(cfg, cmp, err)) return fail_line(kTool, "--compare", err), kExitFailure;
+        std::cout << comparison_text(cmp);
+        const std::string path = o.out_dir + "/compare.csv";
+        if (!write_text_file(path, comparison_csv(cmp), err)) return fail_line(kTool, path, err), kExitFailure;
+        std::cout << "Table: " << path << "\n";
+        return kExitOk;
+    }
     if (!o.quiet) {
         std::cout << "vyr3a-sim: rig " << cfg.rig << ", scene " << cfg.scene << ", " << cfg.frames << " frames at "
                   << cfg.fps << " fps\n";

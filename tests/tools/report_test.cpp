@@ -105,3 +105,23 @@ TEST(ToolsReport, SummarySaysWorseWhereTheLibraryLoses) {
     EXPECT_EQ(vyr3a_tools::closeness(0.5, 0.25), "2.0x worse");
     EXPECT_EQ(vyr3a_tools::closeness(0.3, 0.3), "equal");
 }
+
+TEST(ToolsReport, CompareWritesOneDocumentedRowPerRunMatchingThePlainRuns) {
+    const std::string d = scratch("compare");
+    Outcome r = run(kSim + " --no-progress -n 60 --compare -o " + d);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::string doc = slurp(VYR3A_REPORT_FORMAT_MD);
+    std::vector<std::string> lines = split(slurp(d + "/compare.csv"), '\n');
+    ASSERT_EQ(lines.size(), 9u);  // header, free-running, four AE modes, three more AWB methods
+    EXPECT_EQ(documented_columns(doc, "compare.csv"), split(lines[0], ','));
+    EXPECT_EQ(lines[1].rfind("free-running,,,", 0), 0u);
+    EXPECT_NE(r.out.find("ae=copy awb=0"), std::string::npos);
+    // The AWB method 1 row holds the figures of a plain run with that method.
+    Outcome p = run(kSim + " -q --no-progress -n 60 --awb-method 1 -o " + d + "/plain");
+    ASSERT_EQ(p.rc, 0) << p.err;
+    auto j = nlohmann::json::parse(slurp(d + "/plain/summary.json"));
+    std::vector<std::string> row = split(lines[6], ',');
+    ASSERT_EQ(row[0], "ae=index awb=1");
+    EXPECT_NEAR(std::stod(row[4]), j["brightness_ev"]["sync"]["median"].get<double>(), 1e-5);
+    EXPECT_NEAR(std::stod(row[6]), j["colour_diff_percent"]["sync"]["median"].get<double>(), 1e-4);
+}

@@ -264,3 +264,23 @@ TEST(ToolsDbg, RefusesRecordsOfTheWrongSizeOrWithBadTags) {
     EXPECT_EQ(t.rc, 1);
     EXPECT_NE(t.err.find("expected an awb record, found an ae record"), std::string::npos) << t.err;
 }
+
+TEST(ToolsSim, UltraWideHoldsTheMainWindowWhereTheTeleCannot) {
+    auto count = [](const std::string& text, const std::string& w) {
+        size_t n = 0;
+        for (size_t at = text.find(w); at != std::string::npos; at = text.find(w, at + 1)) ++n;
+        return n;
+    };
+    std::string d = scratch("rigs");
+    Outcome t = run(kSim + " -q --no-progress -n 10 --rig tele -o " + d + "/tele");
+    Outcome u = run(kSim + " -q --no-progress -n 10 --rig ultrawide -o " + d + "/uw");
+    ASSERT_EQ(t.rc, 0) << t.err;
+    ASSERT_EQ(u.rc, 0) << u.err;
+    const std::string tl = slurp(d + "/tele/sync.log"), ul = slurp(d + "/uw/sync.log");
+    // The narrower tele cannot hold the main camera's window: the AE mapping says so each frame.
+    EXPECT_EQ(count(tl, "CalAEStatWinMapping - main2 config error"), 10u);
+    // The ultra-wide holds it: the AE mapping passes, and the AWB mapping maps by the matrix.
+    EXPECT_EQ(count(ul, "config error"), 0u);
+    EXPECT_EQ(count(ul, "D/AppSyncAwb: Do AAO mapping"), 10u);
+    EXPECT_EQ(count(ul, "[calAAO_AE_Mapping_Info] Main LU:(0,0), Main2 LU:(20,15)"), 10u);
+}

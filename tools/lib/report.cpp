@@ -443,6 +443,10 @@ std::string summary_text(const SimConfig& cfg, const SimResult& res) {
 
 bool make_report_dir(const std::string& dir, std::string& err) { return make_dirs(dir, err); }
 
+bool write_text_file(const std::string& path, const std::string& text, std::string& err) {
+    return write_file(path, text, err);
+}
+
 bool write_report(const ReportInput& in, std::string& err) {
     if (!make_dirs(in.dir, err)) return false;
     for (const ReportFile& f : report_files())

@@ -38,6 +38,7 @@ std::string summary_text(const SimConfig& cfg, const SimResult& res);
 // "N.Nx closer" when sync's median is the smaller, "N.Nx worse" when free-running's is.
 std::string closeness(double sync, double free);
 bool make_report_dir(const std::string& dir, std::string& err);
+bool write_text_file(const std::string& path, const std::string& text, std::string& err);
 bool write_report(const ReportInput& in, std::string& err);
 
 }  // namespace vyr3a_tools

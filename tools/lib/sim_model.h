@@ -65,10 +65,12 @@ struct Rig {
     i32 init_bv_offset[2][2] = {{0, 0}, {0, 0}};
     bool regression = false;
     u32 fov_ratio_32 = 32;  // CamFovRatio of the AWB half
+    u32 fix_map_ratio = 1;  // isFixMapRatio: 1 crops main's window by the ratio, 0 maps it by the matrix
     i32 matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 
-// Known presets: "tele" (a Bayer second camera with a 1.5x narrower view) and "mono".
+// Known presets: "tele" (a Bayer second camera with a 1.5x narrower view), "ultrawide" (a Bayer
+// second camera with a 1.5x wider view) and "mono".
 bool make_rig(const std::string& preset, Rig& rig);
 const std::vector<std::string>& rig_presets();
 

@@ -92,7 +92,7 @@ void build_awb_init(const Rig& rig, const SimConfig& cfg, SYNC_AWB_INIT_INFO_STR
     a.rWPTuning.WP_area_hit_ratio = 1;
     a.rWPTuning.PP_ratio_table[0] = 2, a.rWPTuning.PP_ratio_table[1] = 6;
     a.rWPTuning.WP_Y_th[0] = 8u * 16u * 512u, a.rWPTuning.WP_Y_th[1] = 240u * 16u * 512u;
-    a.isFixMapRatio = 1;
+    a.isFixMapRatio = rig.fix_map_ratio;
     a.CamFovRatio = rig.fov_ratio_32;
     a.rSmoothTuning = {1, {1, 1, 2}};
     SYNC_AWB_PREFER_GAIN_T* p = &a.rPreferTuning.Tungsten_prefer;
@@ -293,7 +293,7 @@ void Simulation::Impl::feed_library(World& s) {
     fill_config(awb_in->rLocationTrans.rMainAaoCfg);
     fill_config(awb_in->rLocationTrans.rMain2AaoCfg);
     std::memcpy(&awb_in->rLocationTrans.M11, rig.matrix, sizeof rig.matrix);
-    awb_in->rLocationTrans.isFixMapRatio = 1;
+    awb_in->rLocationTrans.isFixMapRatio = rig.fix_map_ratio;
     awb_in->rLocationTrans.CamFovRatio = rig.fov_ratio_32;
     SYNC_AWB_CAM_INFO_STRUCT* ac[2] = {&awb_in->rMainCam, &awb_in->rMain2Cam};
     for (int c = 0; c < 2; ++c) {
