@@ -284,3 +284,28 @@ TEST(ToolsSim, UltraWideHoldsTheMainWindowWhereTheTeleCannot) {
     EXPECT_EQ(count(ul, "D/AppSyncAwb: Do AAO mapping"), 10u);
     EXPECT_EQ(count(ul, "[calAAO_AE_Mapping_Info] Main LU:(0,0), Main2 LU:(20,15)"), 10u);
 }
+
+TEST(ToolsSim, WhitePointMethodActsOnTheDefaultScene) {
+    std::string d = scratch("awb2");
+    Outcome one = run(kSim + " -q --no-progress -n 60 --awb-method 1 -o " + d + "/m1");
+    Outcome two = run(kSim + " -q --no-progress -n 60 --awb-method 2 -o " + d + "/m2");
+    ASSERT_EQ(one.rc, 0) << one.err;
+    ASSERT_EQ(two.rc, 0) << two.err;
+    // The AE outputs are the same; the second camera's white balance is not.
+    std::vector<std::string> a, b;
+    std::istringstream sa(slurp(d + "/m1/outputs.txt")), sb(slurp(d + "/m2/outputs.txt"));
+    for (std::string l; std::getline(sa, l);) a.push_back(l);
+    for (std::string l; std::getline(sb, l);) b.push_back(l);
+    ASSERT_EQ(a.size(), 60u);
+    ASSERT_EQ(b.size(), 60u);
+    int differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].substr(0, a[i].find(" | awb")), b[i].substr(0, b[i].find(" | awb")));
+        if (a[i] != b[i]) ++differ;
+    }
+    EXPECT_GT(differ, 30);
+    auto j = nlohmann::json::parse(slurp(d + "/m2/summary.json"));
+    double c2 = j["colour_diff_percent"]["sync"]["median"];
+    EXPECT_GT(c2, 0.0);
+    EXPECT_LT(c2, 200.0);
+}

@@ -83,13 +83,15 @@ void build_awb_init(const Rig& rig, const SimConfig& cfg, SYNC_AWB_INIT_INFO_STR
     a.SyncMode = static_cast<u32>(cfg.awb_method);
     a.rPPTuning = {1, 8, 240, 50, {0, 0}, 256};
     a.BlendTh[0] = 8, a.BlendTh[1] = 10, a.BlendTh[2] = 5, a.BlendTh[3] = kParentX * kParentY;
-    // White-point windows: main ratios in percent, main2's in 1/512. An area hit ratio of 1
-    // keeps the white-point gain out of the mix (an area holds 1200 child blocks).
+    // White-point windows: main ratios in percent, main2's in 1/512. An area hit ratio of 0
+    // lets an area count once both cameras have a white block in it (any other value asks for
+    // more than the 1200 child blocks an area holds, and keeps the white-point gain out of the
+    // mix); from 2 to 6 counting areas the white-point gain's weight rises from 0 to 100 %.
     a.rWPTuning.GR_ratio_main[0] = 60, a.rWPTuning.GR_ratio_main[1] = 170;
     a.rWPTuning.GB_ratio_main[0] = 60, a.rWPTuning.GB_ratio_main[1] = 170;
     a.rWPTuning.GR_ratio_th_sub[0] = 300, a.rWPTuning.GR_ratio_th_sub[1] = 870;
     a.rWPTuning.GB_ratio_th_sub[0] = 300, a.rWPTuning.GB_ratio_th_sub[1] = 870;
-    a.rWPTuning.WP_area_hit_ratio = 1;
+    a.rWPTuning.WP_area_hit_ratio = 0;
     a.rWPTuning.PP_ratio_table[0] = 2, a.rWPTuning.PP_ratio_table[1] = 6;
     a.rWPTuning.WP_Y_th[0] = 8u * 16u * 512u, a.rWPTuning.WP_Y_th[1] = 240u * 16u * 512u;
     a.isFixMapRatio = rig.fix_map_ratio;
