@@ -116,6 +116,29 @@ bool check_outputs(const Options& o) {
     return true;
 }
 
+// Bytes a frame adds, measured on the built-in rigs (300 frames, studio): a capture frame
+// compressed (52 KB tele, 48 KB ultra-wide, 40 KB mono), and the library's log with the
+// debug switch off (1.8 KB) and on (9.6 KB); rounded up.
+constexpr double kCaptureBytesPerFrame = 56e3;
+constexpr double kLogBytesPerFrame = 2e3, kDebugLogBytesPerFrame = 10e3;
+constexpr double kWarnBytes = 1e9;
+
+// A warning on standard error (the run goes on) when the capture or the log would pass 1 GB.
+void warn_large_outputs(const Options& o, const std::string& log) {
+    const double runs = o.compare ? 8 : 1;
+    const double frames = static_cast<double>(o.cfg.frames) * runs;
+    auto warn = [&](const std::string& what, double per_frame) {
+        const double total = per_frame * frames;
+        if (total <= kWarnBytes) return;
+        char b[160];
+        std::snprintf(b, sizeof b, "warning: about %.1f GB for %.0f frames (%.0f KB a frame); the run goes on",
+                      total / 1e9, frames, per_frame / 1e3);
+        fail_line(kTool, what, b);
+    };
+    if (!o.cfg.record.empty()) warn("--record " + o.cfg.record, kCaptureBytesPerFrame);
+    if (log != "/dev/null") warn("log " + log, property_on("DEBUG_SYNC2A_ENABLE") ? kDebugLogBytesPerFrame : kLogBytesPerFrame);
+}
+
 int run(int argc, char** argv) {
     Options o;
     SimConfig& cfg = o.cfg;
@@ -170,6 +193,7 @@ int run(int argc, char** argv) {
         }
     }
     if (!o.dump_dir.empty()) ::setenv("VYR3A_DUMP_DIR", o.dump_dir.c_str(), 1);
+    warn_large_outputs(o, std::getenv("VYR3A_LOG"));
     cfg.table = !o.quiet;
     cfg.progress = !o.no_progress && ::isatty(2);
 
