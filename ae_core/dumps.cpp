@@ -14,7 +14,7 @@
 #include "ae_core/state.h"
 #include "exact/exact.h"
 #include "platform/platform.h"
-#include "records/ae_records.h"
+#include "vyr3a/ae_records.h"
 
 u32 gDumpStatIndex[4] = {0, 0, 0, 0};
 

@@ -10,11 +10,12 @@
 #include <cstring>
 
 #include "awb_core/advanced.h"
+#include "exact/short_types.h"
 #include "fuzz/fuzz_input.h"
-#include "interface/sync_awb.h"
+#include "vyr3a/sync_awb.h"
 #include "platform/platform.h"
-#include "records/awb_debug_record.h"
-#include "records/awb_records.h"
+#include "vyr3a/awb_debug_record.h"
+#include "vyr3a/awb_records.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "awb_core/white_point.h"
 #include "awb_sync_support.h"
 #include "exact/exact.h"
-#include "records/awb_mapping_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/awb_mapping_records.h"
+#include "vyr3a/awb_records.h"
 #include "support/log_capture.h"
 
 namespace {
