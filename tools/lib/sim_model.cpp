@@ -115,7 +115,7 @@ CameraModel main_camera() {
 }  // namespace
 
 const std::vector<std::string>& rig_presets() {
-    static const std::vector<std::string> v{"tele", "mono"};
+    static const std::vector<std::string> v{"tele", "ultrawide", "mono"};
     return v;
 }
 
@@ -145,6 +145,35 @@ bool make_rig(const std::string& preset, Rig& rig) {
         rig.fov_ratio_32 = 48;
         // Main pixels to tele pixels: x' = 1.5 (x - 960) + 960, y' = 1.5 (y - 720) + 720.
         const int32_t m[9] = {3, 0, -960, 0, 3, -720, 0, 0, 2};
+        std::memcpy(rig.matrix, m, sizeof m);
+        rig.regression = false;
+    } else if (preset == "ultrawide") {
+        // A wider, less sensitive module: it sees the whole of the main camera's view and more
+        // (more of the window and the wall), so the main camera's statistics window maps inside
+        // its frame.
+        s.name = "ultrawide";
+        s.sensor.m[0][0] = 0.76, s.sensor.m[0][1] = 0.20, s.sensor.m[0][2] = 0.04;
+        s.sensor.m[1][0] = 0.14, s.sensor.m[1][1] = 0.74, s.sensor.m[1][2] = 0.12;
+        s.sensor.m[2][0] = 0.03, s.sensor.m[2][1] = 0.22, s.sensor.m[2][2] = 0.75;
+        s.sensitivity = 0.55;
+        s.module_dev = {1.02, 0.97, 0.95};
+        s.fov = 1.5;
+        s.min_exp_us = 40;
+        s.max_exp_us = 33333;
+        s.min_afe = 1024;
+        s.max_afe = 8192;
+        s.iso_at_1x = 180;
+        s.pregain1 = {550, 512, 620};
+        s.ae_deadband = 2.0;
+        s.ae_speed = 0.35;
+        s.ae_max_step = 10;
+        s.awb_speed = 0.2;
+        // The fixed ratio can only crop main's window, which already lies inside the wider
+        // view; the matrix maps main's window into the ultra-wide frame instead.
+        rig.fov_ratio_32 = 21;  // 32 / 1.5
+        rig.fix_map_ratio = 0;
+        // Main pixels to ultra-wide pixels: x' = (x - 960) / 1.5 + 960, y' = (y - 720) / 1.5 + 720.
+        const int32_t m[9] = {2, 0, 960, 0, 2, 720, 0, 0, 3};
         std::memcpy(rig.matrix, m, sizeof m);
         rig.regression = false;
     } else if (preset == "mono") {
@@ -231,8 +260,32 @@ bool valid_scene(const std::string& preset) {
     return std::find(v.begin(), v.end(), preset) != v.end();
 }
 
-Vec3 Scene::reflectance(double u, double v) const {
-    if (preset == "flat") return {0.18, 0.18, 0.18};
+namespace {
+
+// A uniform 18% grey.
+class FlatScene final : public Scene {
+public:
+    std::string name() const override { return "flat"; }
+    Vec3 reflectance(double, double) const override { return {0.18, 0.18, 0.18}; }
+};
+
+// A room with a chart: an orange wall and a bright window at the sides (the main camera's
+// view only), ceiling and floor, and four rows of six patches (greys, colours) in the middle.
+class StudioScene final : public Scene {
+public:
+    std::string name() const override { return "studio"; }
+    Vec3 reflectance(double u, double v) const override;
+};
+
+}  // namespace
+
+std::unique_ptr<Scene> make_scene(const std::string& preset) {
+    if (preset == "studio") return std::make_unique<StudioScene>();
+    if (preset == "flat") return std::make_unique<FlatScene>();
+    return nullptr;
+}
+
+Vec3 StudioScene::reflectance(double u, double v) const {
     if (u < 0.14) return {0.55, 0.28, 0.10};   // orange wall, seen by the main camera only
     if (u > 0.86) return {2.6, 2.7, 3.0};      // bright window, main camera only
     if (v < 0.13) return {0.75, 0.75, 0.72};   // ceiling
