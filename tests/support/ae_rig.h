@@ -12,14 +12,15 @@
 #include "ae_core/state.h"
 #include "records/ae_records.h"
 #include "support/log_capture.h"
+#include "support/record_builders.h"
 
-namespace ae_test {
+namespace vyr3a_test {
 
 // Every AE property, cleared (empty reads as its default) for the lifetime of the object.
 inline std::vector<std::pair<std::string, std::string>> cleared_ae_properties() {
-    return {{"debug.sync2a.enable", ""},  {"debug.sync2a.dumptable", ""}, {"debug.sync2a.dumpstat", ""},
-            {"debug.sync2a.forceae", ""}, {"debug.sync2a.mode", ""},      {"debug.sync2a.evdiff", ""},
-            {"debug.sync2a.regression", ""}, {"debug.sync2a.forceexp", ""}};
+    std::vector<std::pair<std::string, std::string>> props;
+    for (const char* k : kAeDebugProperties) props.emplace_back(k, "");
+    return props;
 }
 
 // Entry i of camera c's default table: exposure rises with the index, gains stay in range,
@@ -134,4 +135,4 @@ inline void reset_ae_core() {
 
 inline bool same_entry(const strEvSetting& a, const strEvSetting& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-}  // namespace ae_test
+}  // namespace vyr3a_test
