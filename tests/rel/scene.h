@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "records/ae_records.h"
-#include "records/awb_records.h"
+#include "exact/short_types.h"
 #include "tests/support/record_builders.h"
+#include "vyr3a/ae_records.h"
+#include "vyr3a/awb_records.h"
 
 namespace vyr3a_rel {
 

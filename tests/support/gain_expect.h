@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "records/awb_records.h"
+#include "vyr3a/awb_records.h"
 
 namespace vyr3a_test {
 

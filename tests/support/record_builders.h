@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "records/ae_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/ae_records.h"
+#include "vyr3a/awb_records.h"
 
 namespace vyr3a_test {
 

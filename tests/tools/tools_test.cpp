@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "interface/sync_ae.h"
-#include "interface/sync_awb.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 #include "lib/capture.h"
 #include "lib/debug_fields.h"
 #include "lib/simulator.h"
-#include "records/ae_debug_record.h"
-#include "records/awb_debug_record.h"
+#include "vyr3a/ae_debug_record.h"
+#include "vyr3a/awb_debug_record.h"
 
 using namespace vyr3a_tools;
 

@@ -48,7 +48,7 @@ void put_record(std::vector<uint8_t>& out, const T* p) {
 
 void zero_ptr(void* field) { std::memset(field, 0, sizeof(void*)); }
 
-size_t aao_bytes(u32 line_size) { return static_cast<size_t>(line_size) * 89 + 480; }
+size_t aao_bytes(uint32_t line_size) { return static_cast<size_t>(line_size) * 89 + 480; }
 
 std::string hex32(uint32_t v) {
     char b[16];
@@ -512,7 +512,7 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
         if (!br.blob(k.table, n, true, what.c_str(), e)) return fail();
         what = std::string(names[c]) + " NVRAM record";
         if (!br.blob(k.nvram, kNvramSize, true, what.c_str(), e)) return fail();
-        u32 ls = ch[c]->rAaoBuf.u4LineSize;
+        uint32_t ls = ch[c]->rAaoBuf.u4LineSize;
         what = std::string(names[c]) + " AE statistics";
         if (ls < 480) {
             if (!br.blob(k.aao, 0, false, what.c_str(), e)) return fail();
@@ -523,7 +523,7 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
     if (!br.blob(fr.awb_in, kAwbInSize, false, "AWB input record", e)) return fail();
     const SYNC_AWB_CAM_INFO_STRUCT* cams[2] = {&fr.awb_record()->rMainCam, &fr.awb_record()->rMain2Cam};
     for (int c = 0; c < 2; ++c) {
-        u32 nx = cams[c]->u4ParentBlkNumX, ny = cams[c]->u4ParentBlkNumY;
+        uint32_t nx = cams[c]->u4ParentBlkNumX, ny = cams[c]->u4ParentBlkNumY;
         std::string what = std::string(c == 0 ? "main" : "main2") + " child-block statistics";
         if (nx > 24 || ny > 18) {
             err = where() + ": " + what + ": parent grid " + std::to_string(nx) + " x " + std::to_string(ny) +

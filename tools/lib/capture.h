@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "records/ae_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/ae_records.h"
+#include "vyr3a/awb_records.h"
 
 namespace vyr3a_tools {
 
