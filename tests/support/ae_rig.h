@@ -72,10 +72,7 @@ struct Rig {
             in[c].Input.u4CWValue = 100;
             in[c].Input.i4Bv = 50 + c;
             in[c].u4SyncGain = 1024;
-            in[c].pPlineInfo = &pline[c];
-            in[c].rAaoBuf.pAaoBuf = aao[c].data();
-            in[c].rAaoBuf.u4LineSize = kLine;
-            in[c].pAeNvram = &nvram[c];
+            wire_ae_channel(in[c], &pline[c], aao[c].data(), kLine, &nvram[c]);
         }
         init.u4CamNum = 2;
         init.bEnRegression = 0;
@@ -89,9 +86,7 @@ struct Rig {
                 cam.u4CalMeasured[k] = 100;
                 cam.u4CalReference[k] = 100;
             }
-            cam.u4RGB2YCoef[0] = 2990;
-            cam.u4RGB2YCoef[1] = 5870;
-            cam.u4RGB2YCoef[2] = 1140;
+            set_rgb_to_y(cam, 2990, 5870, 1140);
         }
     }
     Rig(const Rig&) = delete;
