@@ -125,3 +125,30 @@ TEST(ToolsReport, CompareWritesOneDocumentedRowPerRunMatchingThePlainRuns) {
     EXPECT_NEAR(std::stod(row[4]), j["brightness_ev"]["sync"]["median"].get<double>(), 1e-5);
     EXPECT_NEAR(std::stod(row[6]), j["colour_diff_percent"]["sync"]["median"].get<double>(), 1e-4);
 }
+
+TEST(ToolsReport, ChartHasTimeTicksRoundValuesAndTheLightTrack) {
+    const std::string d = scratch("chart");
+    Outcome r = run(kSim + " -q --no-progress -o " + d);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::string svg = slurp(d + "/chart.svg");
+    EXPECT_NE(svg.find("grey: the settling frames after each light step"), std::string::npos);
+    EXPECT_NE(svg.find(">Scene light<"), std::string::npos);
+    EXPECT_NE(svg.find(">colour temperature (K)<"), std::string::npos);
+    // x ticks every 60 frames, two seconds at 30 fps, under each of the five panels.
+    for (const char* tick : {">60</text>", ">2 s</text>", ">240</text>", ">8 s</text>"}) {
+        size_t n = 0;
+        for (size_t at = svg.find(tick); at != std::string::npos; at = svg.find(tick, at + 1)) ++n;
+        EXPECT_EQ(n, 5u) << tick;
+    }
+    // Every y tick label is a round number: at most two decimals, or a power-of-ten step.
+    static const std::regex label("text-anchor=\"end\">([^<]*)</text>");
+    static const std::regex round("-?[0-9]+(\\.[0-9]{1,2})?");
+    size_t labels = 0;
+    for (std::sregex_iterator it(svg.begin(), svg.end(), label), end; it != end; ++it) {
+        const std::string v = (*it)[1];
+        if (v.find_first_not_of("0123456789.-") != std::string::npos) continue;  // legends
+        ++labels;
+        EXPECT_TRUE(std::regex_match(v, round)) << v;
+    }
+    EXPECT_GT(labels, 20u);
+}
