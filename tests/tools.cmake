@@ -15,3 +15,10 @@ if(TARGET vyr3a_toolkit)
   gtest_discover_tests(vyr3a_tools_tests DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endif()
+
+# The debug-record tables of the integration guide are the decoder's own.
+if(TARGET vyr3a-dbg)
+  add_test(NAME Docs.DebugFieldTables
+    COMMAND ${CMAKE_COMMAND} -DDBG=$<TARGET_FILE:vyr3a-dbg> -DDOC=${PROJECT_SOURCE_DIR}/docs/integration.md
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/doc_fields.cmake)
+endif()
