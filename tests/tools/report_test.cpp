@@ -84,13 +84,14 @@ TEST(ToolsReport, RowNPlusOneOfTheCsvAppliesTheOutputsOfFrameN) {
     std::map<std::string, size_t> col;
     std::vector<std::string> head = split(rows[0], ',');
     for (size_t i = 0; i < head.size(); ++i) col[head[i]] = i;
-    static const std::regex ae("main idx=(\\d+) exp=(\\d+) afe=(\\d+) isp=(\\d+) sync=(\\d+) .* sub idx=(\\d+) exp=(\\d+) "
-                               "afe=(\\d+) isp=(\\d+) sync=(\\d+) .* awb main=(\\d+),(\\d+),(\\d+) cct=\\d+ "
-                               "sub=(\\d+),(\\d+),(\\d+)");
-    const char* names[] = {"sync_main_idx", "sync_main_exp_us", "sync_main_afe", "sync_main_isp", "sync_main_sync_gain",
-                           "sync_sub_idx",  "sync_sub_exp_us",  "sync_sub_afe",  "sync_sub_isp",  "sync_sub_sync_gain",
-                           "sync_main_wb_r", "sync_main_wb_g",  "sync_main_wb_b", "sync_sub_wb_r", "sync_sub_wb_g",
-                           "sync_sub_wb_b"};
+    static const std::regex ae(
+        "main idx=(\\d+) exp=(\\d+) afe=(\\d+) isp=(\\d+) sync=(\\d+) .* sub idx=(\\d+) exp=(\\d+) "
+        "afe=(\\d+) isp=(\\d+) sync=(\\d+) .* awb main=(\\d+),(\\d+),(\\d+) cct=\\d+ "
+        "sub=(\\d+),(\\d+),(\\d+)");
+    const char* names[] = {"sync_main_idx",       "sync_main_exp_us",   "sync_main_afe",   "sync_main_isp",
+                           "sync_main_sync_gain", "sync_sub_idx",       "sync_sub_exp_us", "sync_sub_afe",
+                           "sync_sub_isp",        "sync_sub_sync_gain", "sync_main_wb_r",  "sync_main_wb_g",
+                           "sync_main_wb_b",      "sync_sub_wb_r",      "sync_sub_wb_g",   "sync_sub_wb_b"};
     for (size_t f = 0; f + 1 < outs.size(); ++f) {
         SCOPED_TRACE(outs[f]);
         std::smatch m;
