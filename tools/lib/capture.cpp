@@ -3,12 +3,16 @@
 // inside stored records are written as zero so that a capture depends only on the data.
 #include "capture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+#include <zstd.h>
 
 extern char** environ;
 
@@ -137,7 +141,8 @@ Properties current_properties() {
         if (eq == nullptr) continue;
         std::string key(s, eq);
         std::string name = "debug.sync2a.";
-        for (char c : key.substr(13)) name += (c == '_') ? '.' : static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        for (char c : key.substr(13))
+            name += (c == '_') ? '.' : static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         out.emplace_back(name, eq + 1);
     }
     std::sort(out.begin(), out.end());
@@ -181,6 +186,11 @@ void CapturedFrame::bind() {
 
 // ---- writer ----
 
+namespace {
+// zstd's default level: about 5.9x on the simulator's frames at a few ms a frame.
+constexpr int kCaptureZstdLevel = 3;
+}  // namespace
+
 CaptureWriter::~CaptureWriter() {
     if (f_ != nullptr) std::fclose(f_);
 }
@@ -190,6 +200,11 @@ bool CaptureWriter::open(const std::string& path, std::string& err) {
     f_ = std::fopen(path.c_str(), "wb");
     if (f_ == nullptr) {
         err = "cannot create capture " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    cctx_ = std::shared_ptr<void>(ZSTD_createCCtx(), [](void* c) { ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(c)); });
+    if (!cctx_) {
+        err = "cannot create capture " + path + ": no memory for the compressor";
         return false;
     }
     std::vector<uint8_t> h(kCaptureMagic, kCaptureMagic + 8);
@@ -299,15 +314,25 @@ bool CaptureWriter::write_frame(uint32_t index, const SYNC_AE_INPUT_STRUCT& ae_i
             continue;
         }
         if (cams[c]->u4ParentBlkNumX > 24 || cams[c]->u4ParentBlkNumY > 18) {
-            err = "frame " + std::to_string(index) + ": parent grid " + std::to_string(cams[c]->u4ParentBlkNumX) + " x " +
-                  std::to_string(cams[c]->u4ParentBlkNumY) + " exceeds 24 x 18";
+            err = "frame " + std::to_string(index) + ": parent grid " + std::to_string(cams[c]->u4ParentBlkNumX) +
+                  " x " + std::to_string(cams[c]->u4ParentBlkNumY) + " exceeds 24 x 18";
             return false;
         }
         put_blob(p, cams[c]->pAaoBuf, 8u * 25u * cams[c]->u4ParentBlkNumX * cams[c]->u4ParentBlkNumY);
     }
     put_record(p, ae_out);
     put_record(p, awb_out);
-    if (!write_chunk(kChunkFrame, p, err)) return false;
+    packed_.resize(ZSTD_compressBound(p.size()));
+    const size_t n = ZSTD_compressCCtx(static_cast<ZSTD_CCtx*>(cctx_.get()), packed_.data(), packed_.size(), p.data(),
+                                       p.size(), kCaptureZstdLevel);
+    if (ZSTD_isError(n)) {
+        err = "frame " + std::to_string(index) + ": cannot compress: " + ZSTD_getErrorName(n);
+        return false;
+    }
+    packed_.resize(n);
+    if (!write_chunk(kChunkFrame, packed_, err)) return false;
+    raw_bytes_ += p.size();
+    stored_bytes_ += n + 12;
     ++frames_;
     return true;
 }
@@ -353,6 +378,11 @@ bool CaptureReader::open(const std::string& path, std::string& err) {
         err = "cannot open capture " + path + ": " + std::strerror(errno);
         return false;
     }
+    struct stat st {};
+    if (::fstat(fileno(f_), &st) != 0 || !S_ISREG(st.st_mode)) {
+        err = "capture " + path + " : " + (S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
+        return false;
+    }
     std::fseek(f_, 0, SEEK_END);
     size_ = static_cast<uint64_t>(std::ftell(f_));
     std::fseek(f_, 0, SEEK_SET);
@@ -369,14 +399,23 @@ bool CaptureReader::open(const std::string& path, std::string& err) {
     std::memcpy(&hsize, h + 12, 4);
     std::memcpy(&bom, h + 16, 4);
     if (bom != kByteOrderMark) {
-        err = "capture " + path + ": byte-order mark " + hex32(bom) + " at offset 16 (this reader needs little-endian " +
-              hex32(kByteOrderMark) + ")";
+        err = "capture " + path + ": byte-order mark " + hex32(bom) +
+              " at offset 16 (this reader needs little-endian " + hex32(kByteOrderMark) + ")";
         return false;
     }
-    if (version != kCaptureVersion) {
-        err = "capture " + path + ": format version " + std::to_string(version) + " at offset 8; this reader reads version " +
+    if (version < kCaptureOldestVersion || version > kCaptureVersion) {
+        err = "capture " + path + ": format version " + std::to_string(version) +
+              " at offset 8; this reader reads versions " + std::to_string(kCaptureOldestVersion) + " to " +
               std::to_string(kCaptureVersion);
         return false;
+    }
+    version_ = version;
+    if (version_ >= 2) {
+        dctx_ = std::shared_ptr<void>(ZSTD_createDCtx(), [](void* c) { ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(c)); });
+        if (!dctx_) {
+            err = "capture " + path + ": no memory for the decompressor";
+            return false;
+        }
     }
     if (hsize != kCaptureHeaderSize) {
         err = "capture " + path + ": header size " + std::to_string(hsize) + " at offset 12, expected 32";
@@ -393,8 +432,8 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
         return Item::Error;
     }
     if (chunk_offset_ == size_) {
-        err = "capture " + path_ + ": truncated: no end marker after " + std::to_string(frames_) + " frames (file ends at offset " +
-              std::to_string(size_) + ")";
+        err = "capture " + path_ + ": truncated: no end marker after " + std::to_string(frames_) +
+              " frames (file ends at offset " + std::to_string(size_) + ")";
         return Item::Error;
     }
     uint8_t head[8];
@@ -408,9 +447,7 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
         case kChunkAwbInit: chunk_name_ = "AWB init"; break;
         case kChunkFrame: chunk_name_ = "frame " + std::to_string(frames_); break;
         case kChunkEnd: chunk_name_ = "end marker"; break;
-        default:
-            err = where() + ": unknown chunk type " + hex32(type);
-            return Item::Error;
+        default: err = where() + ": unknown chunk type " + hex32(type); return Item::Error;
     }
     if (len > kMaxChunk) {
         err = where() + ": chunk length " + std::to_string(len) + " is implausible";
@@ -429,7 +466,26 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
               std::to_string(chunk_offset_ + 8 + len) + ")";
         return Item::Error;
     }
-    BlobReader br(payload, chunk_offset_ + 8);
+    // From version 2 on a frame's payload is one zstd frame; its blobs are then read from the
+    // decompressed bytes, and offsets in messages count within them.
+    bool packed = type == kChunkFrame && version_ >= 2;
+    if (packed) {
+        const unsigned long long size = ZSTD_getFrameContentSize(payload.data(), payload.size());
+        if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > kMaxChunk) {
+            err = where() + ": corrupt: the compressed payload does not name a plausible size";
+            return Item::Error;
+        }
+        unpacked_.resize(static_cast<size_t>(size));
+        const size_t n = ZSTD_decompressDCtx(static_cast<ZSTD_DCtx*>(dctx_.get()), unpacked_.data(), unpacked_.size(),
+                                             payload.data(), payload.size());
+        if (ZSTD_isError(n) || n != unpacked_.size()) {
+            err = where() + ": corrupt: the compressed payload does not decompress (" +
+                  (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "short") + ")";
+            return Item::Error;
+        }
+    }
+    if (packed) chunk_name_ += ", decompressed";
+    BlobReader br(packed ? unpacked_ : payload, packed ? 0 : chunk_offset_ + 8);
     std::string e;
     auto fail = [&]() {
         err = where() + ": " + e;
@@ -478,8 +534,8 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
         ended_ = true;
         uint64_t end = static_cast<uint64_t>(std::ftell(f_));
         if (end != size_) {
-            err = "capture " + path_ + ": " + std::to_string(size_ - end) + " bytes of data after the end marker (at offset " +
-                  std::to_string(end) + ")";
+            err = "capture " + path_ + ": " + std::to_string(size_ - end) +
+                  " bytes of data after the end marker (at offset " + std::to_string(end) + ")";
             return Item::Error;
         }
         return Item::End;

@@ -66,7 +66,8 @@ void finish_camera(CameraModel& c) {
         double exp = std::min<double>(std::round(t), c.max_exp_us);
         double gain = t / exp;
         uint32_t afe = static_cast<uint32_t>(std::clamp<double>(std::round(gain * 1024.0), c.min_afe, c.max_afe));
-        uint32_t isp = static_cast<uint32_t>(std::clamp<double>(std::round(t / (exp * afe / 1024.0) * 1024.0), 1024, c.max_isp));
+        uint32_t isp =
+            static_cast<uint32_t>(std::clamp<double>(std::round(t / (exp * afe / 1024.0) * 1024.0), 1024, c.max_isp));
         strEvSetting e{};
         e.u4Eposuretime = static_cast<uint32_t>(exp);
         e.u4AfeGain = afe;
@@ -115,7 +116,7 @@ CameraModel main_camera() {
 }  // namespace
 
 const std::vector<std::string>& rig_presets() {
-    static const std::vector<std::string> v{"tele", "mono"};
+    static const std::vector<std::string> v{"tele", "ultrawide", "mono"};
     return v;
 }
 
@@ -145,6 +146,35 @@ bool make_rig(const std::string& preset, Rig& rig) {
         rig.fov_ratio_32 = 48;
         // Main pixels to tele pixels: x' = 1.5 (x - 960) + 960, y' = 1.5 (y - 720) + 720.
         const int32_t m[9] = {3, 0, -960, 0, 3, -720, 0, 0, 2};
+        std::memcpy(rig.matrix, m, sizeof m);
+        rig.regression = false;
+    } else if (preset == "ultrawide") {
+        // A wider, less sensitive module: it sees the whole of the main camera's view and more
+        // (more of the window and the wall), so the main camera's statistics window maps inside
+        // its frame.
+        s.name = "ultrawide";
+        s.sensor.m[0][0] = 0.76, s.sensor.m[0][1] = 0.20, s.sensor.m[0][2] = 0.04;
+        s.sensor.m[1][0] = 0.14, s.sensor.m[1][1] = 0.74, s.sensor.m[1][2] = 0.12;
+        s.sensor.m[2][0] = 0.03, s.sensor.m[2][1] = 0.22, s.sensor.m[2][2] = 0.75;
+        s.sensitivity = 0.55;
+        s.module_dev = {1.02, 0.97, 0.95};
+        s.fov = 1.5;
+        s.min_exp_us = 40;
+        s.max_exp_us = 33333;
+        s.min_afe = 1024;
+        s.max_afe = 8192;
+        s.iso_at_1x = 180;
+        s.pregain1 = {550, 512, 620};
+        s.ae_deadband = 2.0;
+        s.ae_speed = 0.35;
+        s.ae_max_step = 10;
+        s.awb_speed = 0.2;
+        // The fixed ratio can only crop main's window, which already lies inside the wider
+        // view; the matrix maps main's window into the ultra-wide frame instead.
+        rig.fov_ratio_32 = 21;  // 32 / 1.5
+        rig.fix_map_ratio = 0;
+        // Main pixels to ultra-wide pixels: x' = (x - 960) / 1.5 + 960, y' = (y - 720) / 1.5 + 720.
+        const int32_t m[9] = {2, 0, 960, 0, 2, 720, 0, 0, 3};
         std::memcpy(rig.matrix, m, sizeof m);
         rig.regression = false;
     } else if (preset == "mono") {
@@ -231,22 +261,62 @@ bool valid_scene(const std::string& preset) {
     return std::find(v.begin(), v.end(), preset) != v.end();
 }
 
-Vec3 Scene::reflectance(double u, double v) const {
-    if (preset == "flat") return {0.18, 0.18, 0.18};
-    if (u < 0.14) return {0.55, 0.28, 0.10};   // orange wall, seen by the main camera only
-    if (u > 0.86) return {2.6, 2.7, 3.0};      // bright window, main camera only
-    if (v < 0.13) return {0.75, 0.75, 0.72};   // ceiling
-    if (v > 0.88) return {0.10, 0.08, 0.06};   // floor
+namespace {
+
+// A uniform 18% grey.
+class FlatScene final : public Scene {
+public:
+    std::string name() const override { return "flat"; }
+    Vec3 reflectance(double, double) const override { return {0.18, 0.18, 0.18}; }
+};
+
+// A room with a chart: an orange wall and a bright window at the sides (the main camera's
+// view only), ceiling and floor, and four rows of six patches (greys, colours) in the middle.
+class StudioScene final : public Scene {
+public:
+    std::string name() const override { return "studio"; }
+    Vec3 reflectance(double u, double v) const override;
+};
+
+}  // namespace
+
+std::unique_ptr<Scene> make_scene(const std::string& preset) {
+    if (preset == "studio") return std::make_unique<StudioScene>();
+    if (preset == "flat") return std::make_unique<FlatScene>();
+    return nullptr;
+}
+
+Vec3 StudioScene::reflectance(double u, double v) const {
+    if (u < 0.14) return {0.55, 0.28, 0.10};  // orange wall, seen by the main camera only
+    if (u > 0.86) return {2.6, 2.7, 3.0};     // bright window, main camera only
+    if (v < 0.13) return {0.75, 0.75, 0.72};  // ceiling
+    if (v > 0.88) return {0.10, 0.08, 0.06};  // floor
     const Vec3 background{0.30, 0.30, 0.30};
     if (u < 0.2 || u >= 0.8 || v < 0.22 || v >= 0.78) return background;
     static const Vec3 kPatches[4][6] = {
-        {{0.90, 0.90, 0.90}, {0.60, 0.60, 0.60}, {0.36, 0.36, 0.36}, {0.19, 0.19, 0.19}, {0.09, 0.09, 0.09},
+        {{0.90, 0.90, 0.90},
+         {0.60, 0.60, 0.60},
+         {0.36, 0.36, 0.36},
+         {0.19, 0.19, 0.19},
+         {0.09, 0.09, 0.09},
          {0.04, 0.04, 0.04}},
-        {{0.45, 0.08, 0.06}, {0.10, 0.35, 0.10}, {0.06, 0.08, 0.40}, {0.70, 0.60, 0.08}, {0.50, 0.12, 0.40},
+        {{0.45, 0.08, 0.06},
+         {0.10, 0.35, 0.10},
+         {0.06, 0.08, 0.40},
+         {0.70, 0.60, 0.08},
+         {0.50, 0.12, 0.40},
          {0.08, 0.40, 0.50}},
-        {{0.45, 0.30, 0.22}, {0.20, 0.14, 0.10}, {0.28, 0.32, 0.45}, {0.15, 0.20, 0.08}, {0.35, 0.33, 0.50},
+        {{0.45, 0.30, 0.22},
+         {0.20, 0.14, 0.10},
+         {0.28, 0.32, 0.45},
+         {0.15, 0.20, 0.08},
+         {0.35, 0.33, 0.50},
          {0.30, 0.55, 0.45}},
-        {{0.18, 0.18, 0.18}, {0.50, 0.50, 0.50}, {0.18, 0.18, 0.18}, {0.30, 0.30, 0.30}, {0.12, 0.12, 0.12},
+        {{0.18, 0.18, 0.18},
+         {0.50, 0.50, 0.50},
+         {0.18, 0.18, 0.18},
+         {0.30, 0.30, 0.30},
+         {0.12, 0.12, 0.12},
          {0.70, 0.70, 0.70}},
     };
     double cu = (u - 0.2) / 0.6 * 6.0, cv = (v - 0.22) / 0.56 * 4.0;
@@ -431,7 +501,8 @@ void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, in
                     const uint16_t* v = &st.child[(static_cast<size_t>(py * 5 + cy) * kGridX + (px * 5 + cx)) * 4];
                     double r = v[0] / (16.0 * pg[0]), g = v[1] / (16.0 * pg[1]), b = v[2] / (16.0 * pg[2]);
                     if (g < 8 || r >= 240 || g >= 240 || b >= 240 || r <= 0 || b <= 0) continue;
-                    double lr = std::log(awb.gain.r * r / (awb.gain.g * g)), lb = std::log(awb.gain.b * b / (awb.gain.g * g));
+                    double lr = std::log(awb.gain.r * r / (awb.gain.g * g)),
+                           lb = std::log(awb.gain.b * b / (awb.gain.g * g));
                     if (std::fabs(lr) > 0.3 || std::fabs(lb) > 0.3) continue;
                     sr += v[0] >> 4, sg += v[1] >> 4, sb += v[2] >> 4, ++n;
                 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,11 +47,11 @@ struct CameraModel {
     uint32_t iso_at_1x = 100;
     int32_t nvram_bv_offset = 0;
     AWB_GAIN_T pregain1{512, 512, 512};
-    double ae_target = 46.0;    // 8-bit centre-weighted luminance the AE aims at
-    double ae_deadband = 1.5;   // tenths of an EV the AE tolerates before it steps
-    double ae_speed = 0.5;      // part of the error corrected per frame
-    int ae_max_step = 12;       // largest index step per frame
-    double awb_speed = 0.25;    // part of the grey-world gain change taken per frame
+    double ae_target = 46.0;   // 8-bit centre-weighted luminance the AE aims at
+    double ae_deadband = 1.5;  // tenths of an EV the AE tolerates before it steps
+    double ae_speed = 0.5;     // part of the error corrected per frame
+    int ae_max_step = 12;      // largest index step per frame
+    double awb_speed = 0.25;   // part of the grey-world gain change taken per frame
 
     // Derived by finish_camera().
     std::vector<strEvSetting> pline;
@@ -64,10 +65,12 @@ struct Rig {
     int32_t init_bv_offset[2][2] = {{0, 0}, {0, 0}};
     bool regression = false;
     uint32_t fov_ratio_32 = 32;  // CamFovRatio of the AWB half
+    uint32_t fix_map_ratio = 1;  // isFixMapRatio: 1 crops main's window by the ratio, 0 maps it by the matrix
     int32_t matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 
-// Known presets: "tele" (a Bayer second camera with a 1.5x narrower view) and "mono".
+// Known presets: "tele" (a Bayer second camera with a 1.5x narrower view), "ultrawide" (a Bayer
+// second camera with a 1.5x wider view) and "mono".
 bool make_rig(const std::string& preset, Rig& rig);
 const std::vector<std::string>& rig_presets();
 
@@ -87,11 +90,18 @@ struct Schedule {
     bool settled(int frame) const;
 };
 
-struct Scene {
-    std::string preset = "studio";
-    // Reflectance at (u, v) of the main camera's view, both 0..1.
-    Vec3 reflectance(double u, double v) const;
+// What the cameras look at. A scene source answers the reflectance at any point of the main
+// camera's view; the built-in presets are procedural, other sources (a photograph, say) only
+// need to implement this interface and be handed to the simulator.
+class Scene {
+public:
+    virtual ~Scene() = default;
+    virtual std::string name() const = 0;
+    // Reflectance at (u, v) of the main camera's view, both 0..1 (values above 1: emitters).
+    virtual Vec3 reflectance(double u, double v) const = 0;
 };
+// The built-in presets ("studio", "flat"); null for any other name.
+std::unique_ptr<Scene> make_scene(const std::string& preset);
 bool valid_scene(const std::string& preset);
 const std::vector<std::string>& scene_presets();
 
@@ -102,8 +112,7 @@ Vec3 illuminant(double cct);
 struct RawImage {
     std::vector<Vec3> px;  // kGridX * kGridY, row by row
 };
-void render_raw(const CameraModel& cam, const Scene& scene, const Light& light, uint64_t noise_seed,
-                RawImage& out);
+void render_raw(const CameraModel& cam, const Scene& scene, const Light& light, uint64_t noise_seed, RawImage& out);
 
 // What one camera applies: exposure time, sensor gain, ISP gain (1024 = 1x), WB gains (512 = 1).
 struct Applied {
@@ -114,10 +123,10 @@ double total_exposure(const strEvSetting& ev);
 
 // Statistics of one frame rendered with the applied exposure.
 struct Stats {
-    std::vector<uint8_t> aao;      // 90 rows of kAeLineSize bytes
-    std::vector<uint16_t> child;   // 4 values per child block, row by row
-    double cw = 0;                 // centre-weighted 8-bit luminance
-    Vec3 awb_avg;                  // grey-world average of unclipped blocks, pre-gain removed
+    std::vector<uint8_t> aao;     // 90 rows of kAeLineSize bytes
+    std::vector<uint16_t> child;  // 4 values per child block, row by row
+    double cw = 0;                // centre-weighted 8-bit luminance
+    Vec3 awb_avg;                 // grey-world average of unclipped blocks, pre-gain removed
 };
 void measure(const CameraModel& cam, const RawImage& raw, const strEvSetting& ev, Stats& st);
 

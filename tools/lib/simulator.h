@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "sim_model.h"
 #include "vyr3a/awb_records.h"
 
 namespace vyr3a_tools {
@@ -16,15 +18,16 @@ struct SimConfig {
     int frames = 300;
     double fps = 30.0;
     std::string rig = "tele";
-    std::string scene = "studio";
-    int ae_mode = 0;       // SYNC_AE_MODE_SELECTION
-    int ae_policy = 0;     // u4SyncPolicy
-    int awb_method = 0;    // SyncMode of the AWB tuning
-    int regression = -1;   // -1: the rig's choice, 0 off, 1 on
+    std::string scene = "studio";               // preset name, or the source's name for reports
+    std::shared_ptr<const Scene> scene_source;  // when set, used instead of the preset
+    int ae_mode = 0;                            // SYNC_AE_MODE_SELECTION
+    int ae_policy = 0;                          // u4SyncPolicy
+    int awb_method = 0;                         // SyncMode of the AWB tuning
+    int regression = -1;                        // -1: the rig's choice, 0 off, 1 on
     uint64_t seed = 1;
-    std::string record;    // capture file, empty for none
-    bool table = true;     // per-second table on stdout
-    bool progress = false; // progress line on stderr
+    std::string record;     // capture file, empty for none
+    bool table = true;      // per-second table on stdout
+    bool progress = false;  // progress line on stderr
 };
 
 struct FrameMetrics {
@@ -51,7 +54,7 @@ struct Stat {
 struct SimResult {
     std::vector<FrameMetrics> frames;
     std::vector<std::string> outputs_text;  // the library's per-frame outputs, replay's text form
-    bool colour = true;                      // false when the second camera is mono
+    bool colour = true;                     // false when the second camera is mono
     int settled_frames = 0;
     Stat brightness_sync, brightness_free;  // |EV| over the settled frames
     Stat colour_sync, colour_free;          // percent over the settled frames
@@ -59,6 +62,50 @@ struct SimResult {
 };
 
 bool valid_rig(const std::string& rig);
+
+// One simulator run in three steps: setup() builds the rig, the scene, the library's
+// initialisation records and the capture; step() runs one frame; finish() closes the capture,
+// releases the library and counts the settled frames into the result.
+class Simulation {
+public:
+    Simulation();
+    ~Simulation();
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
+    bool setup(const SimConfig& cfg, std::string& err);
+    bool step(std::string& err);  // the next frame; its metrics are result().frames.back()
+    bool done() const;
+    bool finish(std::string& err);
+    const SimResult& result() const;
+    SimResult& result();
+    // Each camera's P-line index in the synchronised world, as the library left it.
+    int sync_index(int cam) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The per-second table on standard output: a header, then one row of averages per group of
+// frames (at most about 60 rows).
+class ProgressTable {
+public:
+    ProgressTable(const SimConfig& cfg, bool colour, std::ostream& out);
+    void add(const FrameMetrics& fm, const Simulation& sim);
+
+private:
+    const SimConfig& cfg_;
+    bool colour_;
+    std::ostream& out_;
+    int row_frames_;
+    double acc_b_[2] = {0, 0}, acc_c_[2] = {0, 0};
+    int acc_n_ = 0;
+};
+
+// Settled-frame statistics of a finished run (median, p90 and mean of |EV| and colour).
+void summarise(SimResult& res);
+
+// setup, every frame (with the table and progress line as cfg asks), finish.
 bool run_simulation(const SimConfig& cfg, std::ostream& table, SimResult& res, std::string& err);
 
 }  // namespace vyr3a_tools
