@@ -39,9 +39,9 @@ inline bool cpu_has_avx2() { return false; }
 #endif
 
 enum class KernelChoice : int {
-    best = 0,  // AVX2 where the processor has it, else the 128-bit kernels
-    v128 = 1,  // SSE2 or NEON
-    plain = 2, // no vector kernel
+    best = 0,   // AVX2 where the processor has it, else the 128-bit kernels
+    v128 = 1,   // SSE2 or NEON
+    plain = 2,  // no vector kernel
 };
 
 // The choice in force (set once by a test or benchmark before it runs frames; never written by

@@ -43,7 +43,8 @@ VYR3A_AVX2_INLINE void luma_row(const u8* row, const LumaConsts& k, __m256i& acc
         acc0 = _mm256_add_epi32(acc0, levels8<kHold>(v0, k));
         acc1 = _mm256_add_epi32(acc1, levels8<kHold>(v1, k));
     }
-    acc0 = _mm256_add_epi32(acc0, levels8<kHold>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * 112)), k));
+    acc0 = _mm256_add_epi32(acc0,
+                            levels8<kHold>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * 112)), k));
 }
 
 // One row of channel words, as the SSE2 channel sums: 15 loads, one level per load and word.

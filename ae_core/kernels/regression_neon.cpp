@@ -44,10 +44,10 @@ u32 sum_luma(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB) {
         const u8* row = base + static_cast<size_t>(y) * lineSize;
         for (u32 x = 0; x < 112; x += 16) {
             const uint8x16x4_t v = vld4q_u8(row + 4 * x);
-            acc = vaddq_u32(acc, levels8<kHold>(vget_low_u8(v.val[0]), vget_low_u8(v.val[1]), vget_low_u8(v.val[2]),
+            acc = vaddq_u32(acc, levels8<kHold>(vget_low_u8(v.val[0]), vget_low_u8(v.val[1]), vget_low_u8(v.val[2]), cR,
+                                                cG, cB, inv, cap));
+            acc = vaddq_u32(acc, levels8<kHold>(vget_high_u8(v.val[0]), vget_high_u8(v.val[1]), vget_high_u8(v.val[2]),
                                                 cR, cG, cB, inv, cap));
-            acc = vaddq_u32(acc, levels8<kHold>(vget_high_u8(v.val[0]), vget_high_u8(v.val[1]),
-                                                vget_high_u8(v.val[2]), cR, cG, cB, inv, cap));
         }
         const uint8x8x4_t t = vld4_u8(row + 4 * 112);
         acc = vaddq_u32(acc, levels8<kHold>(t.val[0], t.val[1], t.val[2], cR, cG, cB, inv, cap));

@@ -14,7 +14,8 @@ namespace kernels {
 namespace {
 
 inline int32x4_t quotient_f64(int32x4_t v, int32x4_t n) {
-    const float64x2_t lo = vdivq_f64(vcvtq_f64_s64(vmovl_s32(vget_low_s32(v))), vcvtq_f64_s64(vmovl_s32(vget_low_s32(n))));
+    const float64x2_t lo = vdivq_f64(vcvtq_f64_s64(vmovl_s32(vget_low_s32(v))),
+                                     vcvtq_f64_s64(vmovl_s32(vget_low_s32(n))));
     const float64x2_t hi = vdivq_f64(vcvtq_f64_s64(vmovl_high_s32(v)), vcvtq_f64_s64(vmovl_high_s32(n)));
     return vcombine_s32(vmovn_s64(vcvtq_s64_f64(lo)), vmovn_s64(vcvtq_s64_f64(hi)));
 }
@@ -32,8 +33,9 @@ void blend_sums_neon(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32 rows, u32 end, u32
             const int32x4_t G = vshlq_n_s32(vld1q_s32(&cam.i4ParentBlkG[y][x]), 2);
             const int32x4_t R = vshlq_n_s32(vld1q_s32(&cam.i4ParentBlkR[y][x]), 2);
             const int32x4_t B = vshlq_n_s32(vld1q_s32(&cam.i4ParentBlkB[y][x]), 2);
-            const uint32x4_t big = vorrq_u32(vorrq_u32(vreinterpretq_u32_s32(vabsq_s32(G)), vreinterpretq_u32_s32(vabsq_s32(R))),
-                                             vorrq_u32(vreinterpretq_u32_s32(vabsq_s32(B)), vreinterpretq_u32_s32(vabsq_s32(n))));
+            const uint32x4_t big =
+                vorrq_u32(vorrq_u32(vreinterpretq_u32_s32(vabsq_s32(G)), vreinterpretq_u32_s32(vabsq_s32(R))),
+                          vorrq_u32(vreinterpretq_u32_s32(vabsq_s32(B)), vreinterpretq_u32_s32(vabsq_s32(n))));
             int32x4_t g, r, b;
             if (vmaxvq_u32(big) < (1u << 24)) {
                 const float32x4_t nf = vcvtq_f32_s32(n);
@@ -46,8 +48,8 @@ void blend_sums_neon(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32 rows, u32 end, u32
                 b = quotient_f64(B, n);
             }
             // mode <= 7 unsigned, its bit in the mask, n != 0, g >= th.
-            const uint32x4_t bit =
-                vandq_u32(vshlq_u32(vmask, vnegq_s32(vreinterpretq_s32_u32(vandq_u32(mode, seven)))), one);
+            const uint32x4_t bit = vandq_u32(vshlq_u32(vmask, vnegq_s32(vreinterpretq_s32_u32(vandq_u32(mode, seven)))),
+                                             one);
             uint32x4_t take = vandq_u32(vcleq_u32(mode, seven), vceqq_u32(bit, one));
             take = vbicq_u32(take, vceqzq_s32(n));
             take = vandq_u32(take, vcgeq_s32(g, vth));

@@ -33,8 +33,8 @@ __attribute__((always_inline)) inline __m256i group(__m256i v, __m256i quarter, 
 // end). Valid lanes are at most m = the largest span, so 65535 / m groups add up in 16 bits
 // before they are widened. The last one to three columns of each row go as one group read with
 // a masked load (blocks past the window are neither read nor counted).
-void child_walk_avx2(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, u32 gLo, u32 gHi, u32 rHi,
-                     u32 bHi, ChildSums& s) {
+void child_walk_avx2(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, u32 gLo, u32 gHi, u32 rHi, u32 bHi,
+                     ChildSums& s) {
     const u32 gLo4 = gLo >> 2;
     const u32 wr = rHi >> 2, wg = (gHi >> 2) - gLo4, wb = bHi >> 2;
     u32 m = wr > wg ? wr : wg;
@@ -60,8 +60,8 @@ void child_walk_avx2(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 
             __m256i t = zero;
 #pragma GCC unroll 4
             for (; x < end; x += 4, p += 16)
-                t = _mm256_add_epi16(
-                    t, group(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), quarter, lo, span));
+                t = _mm256_add_epi16(t,
+                                     group(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), quarter, lo, span));
             a0 = _mm256_add_epi32(a0, _mm256_unpacklo_epi16(t, zero));
             a1 = _mm256_add_epi32(a1, _mm256_unpackhi_epi16(t, zero));
         }

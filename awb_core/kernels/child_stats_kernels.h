@@ -22,10 +22,10 @@ struct ChildSums {
 // The whole window on the quarter levels, for raw-level bounds: a block is valid exactly when
 // gLo <= G <= gHi, R <= rHi and B <= bHi (the caller derives the bounds from the thresholds
 // where scaled() is monotonic). Needs x1 > x0, y1 > y0 and (y1 - 1) * cols + x1 < 2^32.
-void child_walk_avx2(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, u32 gLo, u32 gHi, u32 rHi,
-                     u32 bHi, ChildSums& s);
-void child_walk_neon(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, u32 gLo, u32 gHi, u32 rHi,
-                     u32 bHi, ChildSums& s);
+void child_walk_avx2(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, u32 gLo, u32 gHi, u32 rHi, u32 bHi,
+                     ChildSums& s);
+void child_walk_neon(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, u32 gLo, u32 gHi, u32 rHi, u32 bHi,
+                     ChildSums& s);
 
 // Whether row y's blocks x < x1 lie below 2^32 blocks from the start (row starts wrap in 32
 // bits as the plain rule computes them); only such rows go to child_walk_sse2.

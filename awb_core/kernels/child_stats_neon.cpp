@@ -31,8 +31,8 @@ inline uint16x4_t group1(uint16x4_t v, uint16x4_t keep, uint16x4_t lo, uint16x4_
 // child_walk_avx2 (child_stats_avx2.cpp, where the proof is) on NEON, two blocks per vector and
 // the last odd one alone: the same test on the quarter levels and the same 16-bit runs
 // (65535 / m pairs) widened into 32-bit lanes.
-void child_walk_neon(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, u32 gLo, u32 gHi, u32 rHi,
-                     u32 bHi, ChildSums& s) {
+void child_walk_neon(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, u32 gLo, u32 gHi, u32 rHi, u32 bHi,
+                     ChildSums& s) {
     const u32 gLo4 = gLo >> 2;
     const u32 wr = rHi >> 2, wg = (gHi >> 2) - gLo4, wb = bHi >> 2;
     u32 m = wr > wg ? wr : wg;

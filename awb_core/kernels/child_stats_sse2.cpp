@@ -36,9 +36,10 @@ void child_walk_sse2(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 
             const __m128i r = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(lrg, zero), vpR), 9);
             const __m128i g = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(lrg, zero), vpG), 9);
             const __m128i bl = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(lbx, zero), vpB), 9);
-            const __m128i ok = _mm_andnot_si128(
-                _mm_cmpgt_epi32(vLow, g),
-                _mm_and_si128(_mm_cmpgt_epi32(vHi, g), _mm_and_si128(_mm_cmpgt_epi32(vHi, r), _mm_cmpgt_epi32(vHi, bl))));
+            const __m128i ok =
+                _mm_andnot_si128(_mm_cmpgt_epi32(vLow, g),
+                                 _mm_and_si128(_mm_cmpgt_epi32(vHi, g),
+                                               _mm_and_si128(_mm_cmpgt_epi32(vHi, r), _mm_cmpgt_epi32(vHi, bl))));
             ar = _mm_add_epi32(ar, _mm_and_si128(ok, _mm_srli_epi32(_mm_unpacklo_epi16(rg, zero), 2)));
             ag = _mm_add_epi32(ag, _mm_and_si128(ok, _mm_srli_epi32(_mm_unpackhi_epi16(rg, zero), 2)));
             ab = _mm_add_epi32(ab, _mm_and_si128(ok, _mm_srli_epi32(_mm_unpacklo_epi16(bx, zero), 2)));

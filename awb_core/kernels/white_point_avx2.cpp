@@ -71,24 +71,25 @@ struct Eight {
 
 template <bool kGreen512, bool kSmallRB>
 __attribute__((always_inline)) inline Eight fill8(const uint16_t* p, u32* planes, u32 at, __m256i vpR, __m256i vpG,
-                                                   __m256i vpB) {
-    const __m256i a = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), 1);
-    const __m256i b = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 1);
+                                                  __m256i vpB) {
+    const __m256i a =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), 1);
+    const __m256i b =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 1);
     Eight e;
     e.rg = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
     e.bx = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xdd));
     const __m256i low = _mm256_set1_epi32(0xffff);
     e.R = kSmallRB ? _mm256_madd_epi16(e.rg, vpR) : _mm256_mullo_epi32(_mm256_and_si256(e.rg, low), vpR);
-    if (kGreen512 && kSmallRB)
+    if (kGreen512 && kSmallRB) {
         e.G = _mm256_madd_epi16(e.rg, vpG);
-    else if (kGreen512)
+    } else if (kGreen512) {
         e.G = _mm256_slli_epi32(_mm256_srli_epi32(e.rg, 16), 9);
-    else
+    } else {
         e.G = _mm256_mullo_epi32(_mm256_srli_epi32(e.rg, 16), vpG);
+    }
     e.B = kSmallRB ? _mm256_madd_epi16(e.bx, vpB) : _mm256_mullo_epi32(_mm256_and_si256(e.bx, low), vpB);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + at), e.R);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + kPlaneSize + at), e.G);
@@ -116,10 +117,12 @@ template <bool kScale512, bool kSameBands, bool kAll>
 __attribute__((always_inline)) inline void white8(const Eight& e, __m256i out, __m256i scale, __m256i lR, __m256i hR,
                                                   __m256i lB, __m256i hB, __m256i yL, __m256i yH, SegAcc& s) {
     const __m256i pr = kScale512 ? _mm256_slli_epi32(e.G, 9) : _mm256_mullo_epi32(e.G, scale);
-    const __m256i lo = kSameBands ? _mm256_max_epi32(_mm256_mullo_epi32(_mm256_max_epi32(e.R, e.B), lR), yL)
-                                  : _mm256_max_epi32(_mm256_max_epi32(_mm256_mullo_epi32(e.R, lR), _mm256_mullo_epi32(e.B, lB)), yL);
-    const __m256i hi = kSameBands ? _mm256_min_epi32(_mm256_mullo_epi32(_mm256_min_epi32(e.R, e.B), hR), yH)
-                                  : _mm256_min_epi32(_mm256_min_epi32(_mm256_mullo_epi32(e.R, hR), _mm256_mullo_epi32(e.B, hB)), yH);
+    const __m256i lo =
+        kSameBands ? _mm256_max_epi32(_mm256_mullo_epi32(_mm256_max_epi32(e.R, e.B), lR), yL)
+                   : _mm256_max_epi32(_mm256_max_epi32(_mm256_mullo_epi32(e.R, lR), _mm256_mullo_epi32(e.B, lB)), yL);
+    const __m256i hi =
+        kSameBands ? _mm256_min_epi32(_mm256_mullo_epi32(_mm256_min_epi32(e.R, e.B), hR), yH)
+                   : _mm256_min_epi32(_mm256_min_epi32(_mm256_mullo_epi32(e.R, hR), _mm256_mullo_epi32(e.B, hB)), yH);
     __m256i white = _mm256_andnot_si256(_mm256_cmpgt_epi32(lo, pr), _mm256_cmpgt_epi32(hi, pr));
     if (!kAll) white = _mm256_andnot_si256(out, white);
     s.top = _mm256_max_epu16(s.top, e.raw);
@@ -206,12 +209,14 @@ void fill_scan(const uint16_t* blocks, u32 cols, u32 rows, u32 vecCols, u32* pla
             SegAcc s{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
             if (xs >= x0 && xe <= x1) {
                 for (u32 x = xs; x < xe; x += 8) {
-                    const Eight e = fill8<kGreen512, kSmallRB>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR, vpG, vpB);
+                    const Eight e = fill8<kGreen512, kSmallRB>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR,
+                                                               vpG, vpB);
                     white8<kScale512, kSameBands, true>(e, _mm256_setzero_si256(), scale, lR, hR, lB, hB, yL, yH, s);
                 }
             } else {
                 for (u32 x = xs; x < xe; x += 8) {
-                    const Eight e = fill8<kGreen512, kSmallRB>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR, vpG, vpB);
+                    const Eight e = fill8<kGreen512, kSmallRB>(src + static_cast<size_t>(x) * 4, planes, e0 + x, vpR,
+                                                               vpG, vpB);
                     if (x + 8 <= x0 || x >= x1) {
                         // Outside the window, but filled: its levels still decide the refill.
                         s.top = _mm256_max_epu16(s.top, e.raw);
@@ -220,10 +225,12 @@ void fill_scan(const uint16_t* blocks, u32 cols, u32 rows, u32 vecCols, u32* pla
                     if (x < x0 || x + 8 > x1) {
                         // Columns before x0 or after x1 - 1 (x1 > x0 here, so x1 - 1 >= 0).
                         const __m256i col = _mm256_add_epi32(lane, _mm256_set1_epi32(ex::s32(x)));
-                        const __m256i out = _mm256_or_si256(_mm256_cmpgt_epi32(vx0, col), _mm256_cmpgt_epi32(col, vx1m1));
+                        const __m256i out = _mm256_or_si256(_mm256_cmpgt_epi32(vx0, col),
+                                                            _mm256_cmpgt_epi32(col, vx1m1));
                         white8<kScale512, kSameBands, false>(e, out, scale, lR, hR, lB, hB, yL, yH, s);
                     } else {
-                        white8<kScale512, kSameBands, true>(e, _mm256_setzero_si256(), scale, lR, hR, lB, hB, yL, yH, s);
+                        white8<kScale512, kSameBands, true>(e, _mm256_setzero_si256(), scale, lR, hR, lB, hB, yL, yH,
+                                                            s);
                     }
                 }
             }
@@ -260,8 +267,9 @@ void fill_scan_avx2(const uint16_t* blocks, u32 cols, u32 rows, u32 vecCols, u32
     const WhiteTest wt = white_test(sc);
     const bool same = wt.lR == wt.lB && wt.hR == wt.hB;
     using Kernel = decltype(&fill_scan<true, true, true, true>);
-#define VYR3A_WP_K(s512, g512) fill_scan<s512, g512, false, false>, fill_scan<s512, g512, false, true>, \
-                               fill_scan<s512, g512, true, false>, fill_scan<s512, g512, true, true>
+#define VYR3A_WP_K(s512, g512) \
+    fill_scan<s512, g512, false, false>, fill_scan<s512, g512, false, true>, fill_scan<s512, g512, true, false>, \
+        fill_scan<s512, g512, true, true>
     static const Kernel kKernels[16] = {VYR3A_WP_K(false, false), VYR3A_WP_K(false, true), VYR3A_WP_K(true, false),
                                         VYR3A_WP_K(true, true)};
 #undef VYR3A_WP_K
