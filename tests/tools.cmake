@@ -12,3 +12,16 @@ if(TARGET vyr3a_toolkit)
   gtest_discover_tests(vyr3a_tools_tests DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endif()
+
+# The photographs of the picture tests come from a Debian package, fetched once per build tree.
+if(TARGET vyr3a_toolkit)
+  set(VYR3A_TEST_PICTURES ${CMAKE_BINARY_DIR}/test-pictures/pictures)
+  add_test(NAME fetch_test_pictures
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/fetch-test-pictures ${CMAKE_BINARY_DIR}/test-pictures)
+  set_tests_properties(fetch_test_pictures PROPERTIES FIXTURES_SETUP test_pictures)
+  add_executable(vyr3a_picture_tests ${CMAKE_CURRENT_SOURCE_DIR}/tools/picture_test.cpp)
+  target_link_libraries(vyr3a_picture_tests PRIVATE vyr3a_toolkit GTest::gtest GTest::gtest_main)
+  target_compile_definitions(vyr3a_picture_tests PRIVATE VYR3A_TEST_PICTURES="${VYR3A_TEST_PICTURES}")
+  gtest_discover_tests(vyr3a_picture_tests DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES FIXTURES_REQUIRED test_pictures)
+endif()
