@@ -25,3 +25,21 @@ if(TARGET vyr3a_toolkit)
   gtest_discover_tests(vyr3a_picture_tests DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES FIXTURES_REQUIRED test_pictures)
 endif()
+
+# vyr3a-log against the simulator's own log, rewritten as logcat prints it.
+if(TARGET vyr3a_toolkit)
+  add_executable(vyr3a_log_tests ${CMAKE_CURRENT_SOURCE_DIR}/tools/log_test.cpp)
+  target_link_libraries(vyr3a_log_tests PRIVATE vyr3a_toolkit GTest::gtest GTest::gtest_main)
+  target_compile_definitions(vyr3a_log_tests PRIVATE
+    VYR3A_SIM_EXE="$<TARGET_FILE:vyr3a-sim>" VYR3A_LOG_EXE="$<TARGET_FILE:vyr3a-log>")
+  add_dependencies(vyr3a_log_tests vyr3a-sim vyr3a-log)
+  gtest_discover_tests(vyr3a_log_tests DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()
+
+# The report pages in a real browser (Debian's chromium, headless); screenshots kept in
+# test-output/.
+if(TARGET vyr3a_toolkit)
+  add_test(NAME report_page_in_browser
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tools/report_page_test.sh $<TARGET_FILE:vyr3a-sim>
+            $<TARGET_FILE:vyr3a-log> ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/test-output/report-page)
+endif()

@@ -162,9 +162,11 @@ TEST(Picture, EveryEncodingOfOnePhotographDecodesToTheSamePicture) {
         spit(j, jpeg_from(at("rocket.jpg"), c.progressive, c.grey));
         Picture p = load_ok(j);
         EXPECT_EQ(p.kind, c.kind);
-        if (!c.grey) EXPECT_LT(mean_diff(p, base), 3.0);
-        else
+        if (!c.grey) {
+            EXPECT_LT(mean_diff(p, base), 3.0);
+        } else {
             for (size_t i = 0; i < p.rgb.size(); i += 3) ASSERT_TRUE(p.rgb[i] == p.rgb[i + 1] && p.rgb[i] == p.rgb[i + 2]);
+        }
         std::remove(j.c_str());
     }
 }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <sstream>
 
+#include "sim_page.h"
+
 namespace vyr3a_tools {
 
 namespace {
@@ -217,7 +219,7 @@ nlohmann::ordered_json summary_json(const SimConfig& cfg, const SimResult& res) 
         j["colour_diff_percent"] = nullptr;
     }
     j["wall_seconds"] = res.wall_seconds;
-    j["files"] = {"frames.csv", "summary.json", "chart.svg", "outputs.txt"};
+    j["files"] = {"frames.csv", "summary.json", "chart.svg", "outputs.txt", "index.html"};
     return j;
 }
 
@@ -249,7 +251,8 @@ bool write_report(const std::string& dir, const SimConfig& cfg, const SimResult&
     for (const std::string& s : res.outputs_text) outputs += s;
     return write_file(dir + "/frames.csv", csv(res), err) &&
            write_file(dir + "/summary.json", summary_json(cfg, res).dump(2) + "\n", err) &&
-           write_file(dir + "/chart.svg", svg(cfg, res), err) && write_file(dir + "/outputs.txt", outputs, err);
+           write_file(dir + "/chart.svg", svg(cfg, res), err) && write_file(dir + "/outputs.txt", outputs, err) &&
+           write_file(dir + "/index.html", sim_index_html(cfg, res), err);
 }
 
 }  // namespace vyr3a_tools

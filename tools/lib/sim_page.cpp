@@ -1,0 +1,65 @@
+// Simulator report page.
+#include "sim_page.h"
+
+#include <cstdio>
+
+#include "html_page.h"
+
+namespace vyr3a_tools {
+
+namespace {
+
+std::string num(double v, const char* f) {
+    char b[64];
+    std::snprintf(b, sizeof b, f, v);
+    return b;
+}
+
+std::string verdict(double sync, double free) {
+    if (sync <= 0 && free <= 0) return "equal";
+    if (sync <= 0) return "sync exact";
+    double r = free / sync;
+    return r >= 1 ? num(r, "%.1fx closer with sync") : num(1 / r, "%.1fx worse with sync");
+}
+
+}  // namespace
+
+std::string sim_index_html(const SimConfig& cfg, const SimResult& res) {
+    HtmlPage p;
+    p.title = "vyr3a-sim: rig " + cfg.rig + ", scene " + cfg.scene;
+    p.paragraphs.push_back(std::to_string(cfg.frames) + " frames at " + num(cfg.fps, "%g") +
+                           " fps. Each frame both cameras see the scene; in one world the library's settings are "
+                           "applied, in the other each camera runs free. The figures count the " +
+                           std::to_string(res.settled_frames) + " frames after each light step has settled.");
+    HtmlTable sum{"How closely the two cameras agree", {"measure", "with sync", "free-running", "verdict"}, {}};
+    sum.rows.push_back({"brightness mismatch |EV|, median", num(res.brightness_sync.median, "%.3f"),
+                        num(res.brightness_free.median, "%.3f"),
+                        verdict(res.brightness_sync.median, res.brightness_free.median)});
+    sum.rows.push_back({"brightness mismatch |EV|, p90", num(res.brightness_sync.p90, "%.3f"),
+                        num(res.brightness_free.p90, "%.3f"), verdict(res.brightness_sync.p90, res.brightness_free.p90)});
+    if (res.colour) {
+        sum.rows.push_back({"colour difference %, median", num(res.colour_sync.median, "%.2f"),
+                            num(res.colour_free.median, "%.2f"), verdict(res.colour_sync.median, res.colour_free.median)});
+        sum.rows.push_back({"colour difference %, p90", num(res.colour_sync.p90, "%.2f"), num(res.colour_free.p90, "%.2f"),
+                            verdict(res.colour_sync.p90, res.colour_free.p90)});
+    } else {
+        sum.rows.push_back({"colour difference", "-", "-", "not measured (the second camera is mono)"});
+    }
+    HtmlTable set{"Settings", {"setting", "value"}, {}};
+    set.rows = {{"rig", cfg.rig},
+                {"scene", cfg.scene},
+                {"AE sync mode", std::to_string(cfg.ae_mode)},
+                {"AE sync policy", std::to_string(cfg.ae_policy)},
+                {"AWB sync method", std::to_string(cfg.awb_method)},
+                {"seed", std::to_string(cfg.seed)}};
+    p.tables = {sum, set};
+    p.chart = "chart.svg";
+    p.files = {{"frames.csv", "per-frame settings and measurements"},
+               {"summary.json", "the figures above"},
+               {"chart.svg", "the chart"},
+               {"outputs.txt", "the library's outputs each frame"},
+               {"index.html", "this page"}};
+    return html_page(p);
+}
+
+}  // namespace vyr3a_tools
