@@ -2,7 +2,8 @@
 # debug-record decoder, and refusal of bad files. They drive the built executables and the
 # tools' own library, which links the shared libvyr3a as a user would.
 if(TARGET vyr3a_toolkit)
-  add_executable(vyr3a_tools_tests ${CMAKE_CURRENT_SOURCE_DIR}/tools/tools_test.cpp)
+  add_executable(vyr3a_tools_tests ${CMAKE_CURRENT_SOURCE_DIR}/tools/tools_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/failures_test.cpp)
   target_link_libraries(vyr3a_tools_tests PRIVATE vyr3a_toolkit GTest::gtest GTest::gtest_main pthread)
   target_compile_definitions(vyr3a_tools_tests PRIVATE
     VYR3A_SIM_EXE="$<TARGET_FILE:vyr3a-sim>"

@@ -1,16 +1,43 @@
 // vyr3a-dbg: decodes an AE (280-byte) or AWB (2736-byte) debug-information record, from a
 // file or standard input, into named fields, after checking its size and every tag.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <exception>
 #include <iostream>
-#include <iterator>
+#include <vector>
 
+#include "lib/cli_common.h"
 #include "lib/debug_fields.h"
 
 using namespace vyr3a_tools;
 
-int main(int argc, char** argv) {
+namespace {
+
+const std::string kTool = "vyr3a-dbg";
+// Larger than any record; a longer input is refused without being read whole.
+constexpr size_t kReadLimit = 1u << 20;
+
+// Reads at most kReadLimit + 1 bytes; false with the reason on a read error.
+bool read_all(std::FILE* f, std::vector<uint8_t>& bytes, std::string& why) {
+    uint8_t buf[65536];
+    while (bytes.size() <= kReadLimit) {
+        size_t n = std::fread(buf, 1, sizeof buf, f);
+        bytes.insert(bytes.end(), buf, buf + n);
+        if (n < sizeof buf) break;
+    }
+    if (std::ferror(f)) {
+        why = "cannot read: " + errno_text(errno);
+        return false;
+    }
+    if (bytes.size() > kReadLimit) {
+        why = "more than " + std::to_string(kReadLimit) + " bytes, not a debug record";
+        return false;
+    }
+    return true;
+}
+
+int run(int argc, char** argv) {
     std::string path = "-";
     bool json = false;
     std::string kind = "auto";
@@ -20,36 +47,51 @@ int main(int argc, char** argv) {
     app.add_option("--type", kind, "expected record: auto, ae or awb")
         ->check(CLI::IsMember({"auto", "ae", "awb"}))
         ->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
+    app.footer(exit_codes_help());
+    int rc = kExitOk;
+    if (!parse_command_line(app, argc, argv, kTool, rc)) return rc;
 
     std::vector<uint8_t> bytes;
     std::string name = path == "-" ? "standard input" : path;
+    std::string why;
     if (path == "-") {
-        std::cin >> std::noskipws;
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (!read_all(stdin, bytes, why)) return fail_line(kTool, name, why), kExitFailure;
     } else {
-        std::ifstream f(path, std::ios::binary);
-        if (!f) {
-            std::cerr << "vyr3a-dbg: cannot open " << path << "\n";
-            return 1;
-        }
-        bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        if (!(why = check_input_file(path, true)).empty()) return fail_line(kTool, path, why), kExitFailure;
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr) return fail_line(kTool, path, "cannot open: " + errno_text(errno)), kExitFailure;
+        const bool ok = read_all(f, bytes, why);
+        std::fclose(f);
+        if (!ok) return fail_line(kTool, path, why), kExitFailure;
     }
     DecodedRecord rec;
     std::string err;
     if (!decode_debug_record(bytes, rec, err)) {
         std::cerr << "vyr3a-dbg: " << name << ": " << err << "\n";
-        return 1;
+        return kExitFailure;
     }
     const char* got = rec.kind == DebugKind::Ae ? "ae" : "awb";
     if (kind != "auto" && kind != got) {
         std::cerr << "vyr3a-dbg: " << name << ": expected an " << kind << " record, found an " << got << " record\n";
-        return 1;
+        return kExitFailure;
     }
     if (json) {
         std::cout << debug_json(rec).dump(2) << "\n";
     } else {
         std::cout << debug_text(rec);
     }
-    return 0;
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        fail_line(kTool, "internal error", e.what());
+    } catch (...) {
+        fail_line(kTool, "internal error", "unknown exception");
+    }
+    return kExitFailure;
 }

@@ -1,12 +1,10 @@
 // vyr3a-replay: re-runs a capture through both halves of the library and prints each
 // frame's outputs (text or JSON), optionally saving each frame's debug records and checking
 // the outputs against those recorded with the capture.
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iostream>
 
 #include "interface/sync_ae.h"
@@ -21,6 +19,8 @@ using namespace vyr3a_tools;
 
 namespace {
 
+const std::string kTool = "vyr3a-replay";
+
 bool save(const std::string& path, const void* p, size_t n) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
@@ -28,9 +28,7 @@ bool save(const std::string& path, const void* p, size_t n) {
     return std::fclose(f) == 0 && ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::string path, debug_dir, log_path;
     bool json = false, keep_env = false, verify = false, quiet = false;
     CLI::App app{"vyr3a-replay: re-runs a vyr3a-sim --record capture through the library and prints the outputs of "
@@ -44,14 +42,24 @@ int main(int argc, char** argv) {
                  "keep the debug.sync2a.* properties of this environment instead of the capture's");
     app.add_option("--log", log_path, "library log file (default: discarded unless VYR3A_LOG is set)");
     app.add_flag("-q,--quiet", quiet, "print no per-frame outputs");
-    CLI11_PARSE(app, argc, argv);
+    app.footer(std::string(exit_codes_help()) + " With --verify, 3 when some frames' outputs differ.");
+    int rc = kExitOk;
+    if (!parse_command_line(app, argc, argv, kTool, rc)) return rc;
 
+    // Every output checked before the first frame: the log, the debug-record directory.
+    std::string why;
+    const char* env_log = std::getenv("VYR3A_LOG");
+    if (!log_path.empty()) {
+        if (!(why = check_appendable(log_path)).empty()) return fail_line(kTool, "--log " + log_path, why), kExitFailure;
+    } else if (env_log != nullptr && env_log[0] != '\0') {
+        if (!(why = check_appendable(env_log)).empty())
+            return fail_line(kTool, std::string("VYR3A_LOG=") + env_log, why), kExitFailure;
+    }
+    if (!debug_dir.empty() && !(why = ensure_directory(debug_dir)).empty())
+        return fail_line(kTool, "--save-debug " + debug_dir, why), kExitFailure;
+    if (!(why = check_input_file(path, false)).empty()) return fail_line(kTool, path, why), kExitFailure;
     if (!log_path.empty()) ::setenv("VYR3A_LOG", log_path.c_str(), 1);
     default_log("/dev/null");
-    if (!debug_dir.empty() && ::mkdir(debug_dir.c_str(), 0755) != 0 && errno != EEXIST) {
-        std::cerr << "vyr3a-replay: cannot create " << debug_dir << ": " << std::strerror(errno) << "\n";
-        return 1;
-    }
 
     CaptureReader reader;
     std::string err;
@@ -145,4 +153,17 @@ int main(int argc, char** argv) {
         std::cerr << "vyr3a-replay: all " << reader.frames_read() << " frames reproduce the recorded outputs\n";
     }
     return finish(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        fail_line(kTool, "internal error", e.what());
+    } catch (...) {
+        fail_line(kTool, "internal error", "unknown exception");
+    }
+    return kExitFailure;
 }

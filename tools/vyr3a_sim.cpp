@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <map>
 
@@ -14,96 +15,185 @@
 
 using namespace vyr3a_tools;
 
-int main(int argc, char** argv) {
+namespace {
+
+const std::string kTool = "vyr3a-sim";
+
+struct Options {
     SimConfig cfg;
     std::string out_dir = "report";
+    std::string frames = "300", ae_policy = "0", awb_method = "0", seed = "1";
     std::string ae_mode = "index";
     std::string regression = "auto";
     std::string log_path, dump_dir;
     std::vector<std::string> props;
     bool quiet = false, no_progress = false;
+};
 
+// Checks the numbers, the properties and the modes; false (with the message printed) on the
+// first bad one.
+bool check_values(Options& o) {
+    int64_t v = 0;
+    struct Num {
+        const char* opt;
+        const std::string& text;
+        int64_t lo, hi;
+        int* target;
+    } nums[] = {
+        {"--frames", o.frames, 1, 1000000, &o.cfg.frames},
+        {"--ae-policy", o.ae_policy, 0, 1, &o.cfg.ae_policy},
+        {"--awb-method", o.awb_method, 0, 3, &o.cfg.awb_method},
+    };
+    for (const Num& n : nums) {
+        std::string why = parse_integer(n.text, n.lo, n.hi, v);
+        if (!why.empty()) {
+            fail_line(kTool, std::string(n.opt) + " " + n.text, why);
+            return false;
+        }
+        *n.target = static_cast<int>(v);
+    }
+    std::string why = parse_u64(o.seed, o.cfg.seed);
+    if (!why.empty()) {
+        fail_line(kTool, "--seed " + o.seed, why);
+        return false;
+    }
+    static const std::map<std::string, int> kModes = {{"index", 0}, {"exptime", 1}, {"gain", 2}, {"copy", 3},
+                                                      {"0", 0},     {"1", 1},       {"2", 2},    {"3", 3}};
+    auto m = kModes.find(o.ae_mode);
+    if (m == kModes.end()) {
+        fail_line(kTool, "--ae-mode " + o.ae_mode, "must be index, exptime, gain, copy or 0-3");
+        return false;
+    }
+    o.cfg.ae_mode = m->second;
+    o.cfg.regression = o.regression == "auto" ? -1 : (o.regression == "on" ? 1 : 0);
+    for (const std::string& p : o.props) {
+        why = check_property_assignment(p);
+        if (!why.empty()) {
+            fail_line(kTool, "--prop " + p, why);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool property_on(const char* env) {
+    const char* v = std::getenv(env);
+    return v != nullptr && v[0] != '\0' && std::strtol(v, nullptr, 0) != 0;
+}
+
+// Every path the run will write, checked before any frame: the log file (--log or VYR3A_LOG),
+// the dump directory (when given or when a dump property is on), the capture file and the
+// report directory. Prints the failure and returns false on the first bad one.
+bool check_outputs(const Options& o) {
+    std::string why;
+    const char* env_log = std::getenv("VYR3A_LOG");
+    if (!o.log_path.empty()) {
+        if (!(why = check_appendable(o.log_path)).empty()) return fail_line(kTool, "--log " + o.log_path, why), false;
+    } else if (env_log != nullptr && env_log[0] != '\0') {
+        if (!(why = check_appendable(env_log)).empty()) return fail_line(kTool, std::string("VYR3A_LOG=") + env_log, why), false;
+    }
+    const char* env_dump = std::getenv("VYR3A_DUMP_DIR");
+    std::string dump = o.dump_dir;
+    std::string dump_what = "--dump-dir " + o.dump_dir;
+    if (dump.empty() && env_dump != nullptr && env_dump[0] != '\0') {
+        dump = env_dump;
+        dump_what = std::string("VYR3A_DUMP_DIR=") + env_dump;
+    }
+    const bool dumps = property_on("DEBUG_SYNC2A_DUMPTABLE") || property_on("DEBUG_SYNC2A_DUMPSTAT");
+    if (dump.empty() && dumps) {
+        dump = "/sdcard/2async";
+        dump_what = "dump directory /sdcard/2async (no --dump-dir)";
+    }
+    if (!dump.empty() && !(why = ensure_directory(dump)).empty()) return fail_line(kTool, dump_what, why), false;
+    if (!o.cfg.record.empty() && !(why = check_creatable(o.cfg.record)).empty())
+        return fail_line(kTool, "--record " + o.cfg.record, why), false;
+    if (!(why = ensure_directory(o.out_dir)).empty()) return fail_line(kTool, "-o " + o.out_dir, why), false;
+    return true;
+}
+
+int run(int argc, char** argv) {
+    Options o;
+    SimConfig& cfg = o.cfg;
     CLI::App app{"vyr3a-sim: dual-camera simulator for libvyr3a. With no arguments it runs the built-in rig and "
                  "scene and writes a report directory."};
-    app.add_option("-n,--frames", cfg.frames, "number of frames")->check(CLI::Range(1, 1000000))->capture_default_str();
+    app.footer(exit_codes_help());
+    app.add_option("-n,--frames", o.frames, "number of frames, 1 to 1000000")->capture_default_str();
     app.add_option("--rig", cfg.rig, "rig preset: tele (Bayer second camera, 1.5x narrower view) or mono")
         ->check(CLI::IsMember(rig_presets()))
         ->capture_default_str();
     app.add_option("--scene", cfg.scene, "scene preset: studio or flat")
         ->check(CLI::IsMember(scene_presets()))
         ->capture_default_str();
-    app.add_option("--ae-mode", ae_mode, "AE sync mode: index, exptime, gain, copy (or 0-3)")->capture_default_str();
-    app.add_option("--ae-policy", cfg.ae_policy,
+    app.add_option("--ae-mode", o.ae_mode, "AE sync mode: index, exptime, gain, copy (or 0-3)")->capture_default_str();
+    app.add_option("--ae-policy", o.ae_policy,
                    "AE sync policy: 1 chooses the master each frame (fewest P-line entries), 0 keeps the main camera")
-        ->check(CLI::Range(0, 1))
         ->capture_default_str();
-    app.add_option("--awb-method", cfg.awb_method,
+    app.add_option("--awb-method", o.awb_method,
                    "AWB sync method: 0 advanced (colour matrices), 1 + blending, 2 + white point, 3 free run")
-        ->check(CLI::Range(0, 3))
         ->capture_default_str();
-    app.add_option("--regression", regression, "AE luminance regression: auto (the rig's choice), on, off")
+    app.add_option("--regression", o.regression, "AE luminance regression: auto (the rig's choice), on, off")
         ->check(CLI::IsMember({"auto", "on", "off"}))
         ->capture_default_str();
-    app.add_option("--seed", cfg.seed, "seed of the sensor noise")->capture_default_str();
-    app.add_option("-o,--out", out_dir, "report directory")->capture_default_str();
+    app.add_option("--seed", o.seed, "seed of the sensor noise, 0 to 18446744073709551615")->capture_default_str();
+    app.add_option("-o,--out", o.out_dir, "report directory")->capture_default_str();
     app.add_option("--record", cfg.record, "write every frame's library inputs to this capture file");
-    app.add_option("--prop", props, "set a debug property as on a device, e.g. --prop debug.sync2a.enable=1");
-    app.add_option("--log", log_path, "library log file (default: OUT/sync.log; VYR3A_LOG wins when set)");
-    app.add_option("--dump-dir", dump_dir, "directory for the library's dumps (sets VYR3A_DUMP_DIR)");
-    app.add_flag("-q,--quiet", quiet, "no per-second table");
-    app.add_flag("--no-progress", no_progress, "no progress line, even on a terminal");
-    CLI11_PARSE(app, argc, argv);
+    app.add_option("--prop", o.props, "set a debug property as on a device, e.g. --prop debug.sync2a.enable=1");
+    app.add_option("--log", o.log_path, "library log file, appended to (default: OUT/sync.log; VYR3A_LOG wins when set)");
+    app.add_option("--dump-dir", o.dump_dir, "directory for the library's dumps (sets VYR3A_DUMP_DIR)");
+    app.add_flag("-q,--quiet", o.quiet, "no per-second table");
+    app.add_flag("--no-progress", o.no_progress, "no progress line, even on a terminal");
+    int rc = kExitOk;
+    if (!parse_command_line(app, argc, argv, kTool, rc)) return rc;
+    if (!check_values(o)) return kExitUsage;
+    for (const std::string& p : o.props) set_property_assignment(p);
+    if (!check_outputs(o)) return kExitFailure;
 
-    static const std::map<std::string, int> kModes = {{"index", 0}, {"exptime", 1}, {"gain", 2}, {"copy", 3},
-                                                      {"0", 0},     {"1", 1},       {"2", 2},    {"3", 3}};
-    auto m = kModes.find(ae_mode);
-    if (m == kModes.end()) {
-        std::cerr << "vyr3a-sim: --ae-mode must be index, exptime, gain, copy or 0-3\n";
-        return 2;
-    }
-    cfg.ae_mode = m->second;
-    cfg.regression = regression == "auto" ? -1 : (regression == "on" ? 1 : 0);
-    for (const std::string& p : props) {
-        if (!set_property_assignment(p)) {
-            std::cerr << "vyr3a-sim: --prop needs debug.sync2a.NAME=VALUE, got '" << p << "'\n";
-            return 2;
-        }
-    }
     std::string err;
     SimResult res;
-    if (!make_report_dir(out_dir, err)) {  // before the log goes there
-        std::cerr << "vyr3a-sim: " << err << "\n";
-        return 1;
-    }
-    if (!log_path.empty()) {
-        ::setenv("VYR3A_LOG", log_path.c_str(), 1);
+    if (!o.log_path.empty()) {
+        ::setenv("VYR3A_LOG", o.log_path.c_str(), 1);
     } else {
         const char* cur = std::getenv("VYR3A_LOG");
         if (cur == nullptr || cur[0] == '\0') {
-            std::string own = out_dir + "/sync.log";
+            std::string own = o.out_dir + "/sync.log";
             std::remove(own.c_str());  // a fresh log per run
+            std::string why = check_appendable(own);
+            if (!why.empty()) return fail_line(kTool, "log " + own, why), kExitFailure;
             default_log(own);
         }
     }
-    if (!dump_dir.empty()) ::setenv("VYR3A_DUMP_DIR", dump_dir.c_str(), 1);
-    cfg.table = !quiet;
-    cfg.progress = !no_progress && ::isatty(2);
+    if (!o.dump_dir.empty()) ::setenv("VYR3A_DUMP_DIR", o.dump_dir.c_str(), 1);
+    cfg.table = !o.quiet;
+    cfg.progress = !o.no_progress && ::isatty(2);
 
-    if (!quiet) {
+    if (!o.quiet) {
         std::cout << "vyr3a-sim: rig " << cfg.rig << ", scene " << cfg.scene << ", " << cfg.frames << " frames at "
                   << cfg.fps << " fps\n";
     }
     if (!run_simulation(cfg, std::cout, res, err)) {
         std::cerr << "vyr3a-sim: " << err << "\n";
-        return 1;
+        return kExitFailure;
     }
-    if (!write_report(out_dir, cfg, res, err)) {
+    if (!write_report(o.out_dir, cfg, res, err)) {
         std::cerr << "vyr3a-sim: " << err << "\n";
-        return 1;
+        return kExitFailure;
     }
     std::cout << summary_text(cfg, res);
-    std::cout << "Report: " << out_dir << "/ (frames.csv, summary.json, chart.svg, outputs.txt; library log "
+    std::cout << "Report: " << o.out_dir << "/ (frames.csv, summary.json, chart.svg, outputs.txt; library log "
               << std::getenv("VYR3A_LOG") << ")\n";
     if (!cfg.record.empty()) std::cout << "Capture: " << cfg.record << "\n";
-    return 0;
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        fail_line(kTool, "internal error", e.what());
+    } catch (...) {
+        fail_line(kTool, "internal error", "unknown exception");
+    }
+    return kExitFailure;
 }

@@ -24,51 +24,11 @@
 #include "lib/simulator.h"
 #include "records/ae_debug_record.h"
 #include "records/awb_debug_record.h"
+#include "tool_run.h"
 
 using namespace vyr3a_tools;
+using namespace vyr3a_tool_tests;
 
-namespace {
-
-struct Outcome {
-    int rc = -1;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void spit(const std::string& path, const std::string& data) {
-    std::ofstream f(path, std::ios::binary);
-    f << data;
-}
-
-// Runs a shell command line with stdout and stderr captured to files.
-Outcome run(const std::string& cmd) {
-    static int n = 0;
-    std::string base = "tools_test_" + std::to_string(::getpid()) + "_" + std::to_string(n++);
-    int st = std::system((cmd + " >" + base + ".out 2>" + base + ".err").c_str());
-    Outcome r;
-    r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = slurp(base + ".out");
-    r.err = slurp(base + ".err");
-    std::remove((base + ".out").c_str());
-    std::remove((base + ".err").c_str());
-    return r;
-}
-
-std::string scratch(const std::string& name) {
-    std::string d = "tools_scratch_" + std::to_string(::getpid()) + "_" + name;
-    std::system(("rm -rf " + d + " && mkdir -p " + d).c_str());
-    return d;
-}
-
-const std::string kSim = VYR3A_SIM_EXE;
-const std::string kReplay = VYR3A_REPLAY_EXE;
-const std::string kDbg = VYR3A_DBG_EXE;
-
-}  // namespace
 
 TEST(ToolsSim, DefaultRunMatchesTheCamerasBetterThanFreeRunning) {
     std::string d = scratch("default");

@@ -3,6 +3,8 @@
 // inside stored records are written as zero so that a capture depends only on the data.
 #include "capture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -351,6 +353,11 @@ bool CaptureReader::open(const std::string& path, std::string& err) {
     f_ = std::fopen(path.c_str(), "rb");
     if (f_ == nullptr) {
         err = "cannot open capture " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fileno(f_), &st) != 0 || !S_ISREG(st.st_mode)) {
+        err = "capture " + path + " : " + (S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
         return false;
     }
     std::fseek(f_, 0, SEEK_END);

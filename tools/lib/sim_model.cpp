@@ -231,8 +231,32 @@ bool valid_scene(const std::string& preset) {
     return std::find(v.begin(), v.end(), preset) != v.end();
 }
 
-Vec3 Scene::reflectance(double u, double v) const {
-    if (preset == "flat") return {0.18, 0.18, 0.18};
+namespace {
+
+// A uniform 18% grey.
+class FlatScene final : public Scene {
+public:
+    std::string name() const override { return "flat"; }
+    Vec3 reflectance(double, double) const override { return {0.18, 0.18, 0.18}; }
+};
+
+// A room with a chart: an orange wall and a bright window at the sides (the main camera's
+// view only), ceiling and floor, and four rows of six patches (greys, colours) in the middle.
+class StudioScene final : public Scene {
+public:
+    std::string name() const override { return "studio"; }
+    Vec3 reflectance(double u, double v) const override;
+};
+
+}  // namespace
+
+std::unique_ptr<Scene> make_scene(const std::string& preset) {
+    if (preset == "studio") return std::make_unique<StudioScene>();
+    if (preset == "flat") return std::make_unique<FlatScene>();
+    return nullptr;
+}
+
+Vec3 StudioScene::reflectance(double u, double v) const {
     if (u < 0.14) return {0.55, 0.28, 0.10};   // orange wall, seen by the main camera only
     if (u > 0.86) return {2.6, 2.7, 3.0};      // bright window, main camera only
     if (v < 0.13) return {0.75, 0.75, 0.72};   // ceiling

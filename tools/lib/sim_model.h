@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,11 +88,18 @@ struct Schedule {
     bool settled(int frame) const;
 };
 
-struct Scene {
-    std::string preset = "studio";
-    // Reflectance at (u, v) of the main camera's view, both 0..1.
-    Vec3 reflectance(double u, double v) const;
+// What the cameras look at. A scene source answers the reflectance at any point of the main
+// camera's view; the built-in presets are procedural, other sources (a photograph, say) only
+// need to implement this interface and be handed to the simulator.
+class Scene {
+public:
+    virtual ~Scene() = default;
+    virtual std::string name() const = 0;
+    // Reflectance at (u, v) of the main camera's view, both 0..1 (values above 1: emitters).
+    virtual Vec3 reflectance(double u, double v) const = 0;
 };
+// The built-in presets ("studio", "flat"); null for any other name.
+std::unique_ptr<Scene> make_scene(const std::string& preset);
 bool valid_scene(const std::string& preset);
 const std::vector<std::string>& scene_presets();
 

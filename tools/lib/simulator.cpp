@@ -1,4 +1,4 @@
-// Frame loop of the simulator. Two worlds share the scene and the cameras' raw views: in
+// The simulator's run: set-up, one frame at a time, and the settled-frame summary. Two worlds share the scene and the cameras' raw views: in
 // the "free" world each camera applies its own AE and AWB; in the "sync" world the library's
 // outputs are applied (the slave's AE adopts the synchronised index, the framework feeds the
 // sync gain back). Only the sync world calls the library, exactly as a HAL would.
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 #include "capture.h"
 #include "debug_fields.h"
@@ -174,202 +175,215 @@ bool valid_rig(const std::string& rig) {
     return std::find(v.begin(), v.end(), rig) != v.end();
 }
 
-bool run_simulation(const SimConfig& cfg, std::ostream& table, SimResult& res, std::string& err) {
-    auto t0 = std::chrono::steady_clock::now();
+struct Simulation::Impl {
+    SimConfig cfg;
     Rig rig;
-    if (!make_rig(cfg.rig, rig)) {
+    std::shared_ptr<const Scene> scene;
+    Schedule sched;
+    bool regression = false;
+    double overlap = 1;
+    CamData cd[2];
+    SYNC_AE_INIT_INFO_STRUCT ae_init{};
+    std::unique_ptr<SYNC_AWB_INIT_INFO_STRUCT> awb_init = std::make_unique<SYNC_AWB_INIT_INFO_STRUCT>();
+    CaptureWriter writer;
+    bool recording = false;
+    XelSyncAe* ae = nullptr;
+    XelSyncAwb* awb = nullptr;
+    World worlds[2];  // 0 free, 1 sync
+    RawImage raw[2];
+    SYNC_AE_INPUT_STRUCT ae_in{};
+    SYNC_AE_OUTPUT_STRUCT ae_out{};
+    std::unique_ptr<SYNC_AWB_INPUT_INFO_STRUCT> awb_in = std::make_unique<SYNC_AWB_INPUT_INFO_STRUCT>();
+    SYNC_AWB_OUTPUT_INFO_STRUCT awb_out{};
+    int next = 0;
+    SimResult res;
+    std::chrono::steady_clock::time_point t0;
+
+    void release() {
+        if (ae != nullptr) ae->destroyInstance();
+        if (awb != nullptr) awb->destroyInstance();
+        ae = nullptr;
+        awb = nullptr;
+    }
+    ~Impl() { release(); }
+    bool frame(std::string& err);
+    void feed_library(World& s);
+};
+
+Simulation::Simulation() : impl_(std::make_unique<Impl>()) {}
+Simulation::~Simulation() = default;
+bool Simulation::done() const { return impl_->next >= impl_->cfg.frames; }
+const SimResult& Simulation::result() const { return impl_->res; }
+SimResult& Simulation::result() { return impl_->res; }
+int Simulation::sync_index(int cam) const { return impl_->worlds[1].ae[cam].index; }
+
+bool Simulation::setup(const SimConfig& cfg, std::string& err) {
+    impl_ = std::make_unique<Impl>();
+    Impl& m = *impl_;
+    m.t0 = std::chrono::steady_clock::now();
+    m.cfg = cfg;
+    if (!make_rig(cfg.rig, m.rig)) {
         err = "unknown rig preset '" + cfg.rig + "'";
         return false;
     }
-    if (!valid_scene(cfg.scene)) {
+    m.scene = cfg.scene_source ? cfg.scene_source : std::shared_ptr<const Scene>(make_scene(cfg.scene));
+    if (!m.scene) {
         err = "unknown scene preset '" + cfg.scene + "'";
         return false;
     }
-    const bool regression = cfg.regression < 0 ? rig.regression : cfg.regression != 0;
-    Scene scene;
-    scene.preset = cfg.scene;
-    Schedule sched;
-    sched.frames = cfg.frames;
-    res = SimResult{};
-    res.colour = !rig.cam[1].mono;
-    const double overlap = std::min(rig.cam[0].fov, rig.cam[1].fov);
+    const Rig& rig = m.rig;
+    m.regression = cfg.regression < 0 ? rig.regression : cfg.regression != 0;
+    m.sched.frames = cfg.frames;
+    m.res.colour = !rig.cam[1].mono;
+    m.overlap = std::min(rig.cam[0].fov, rig.cam[1].fov);
 
-    CamData cd[2];
     for (int c = 0; c < 2; ++c) {
         const CameraModel& cam = rig.cam[c];
-        cd[c].pline.u4IndexNum = static_cast<u32>(cam.pline.size());
-        cd[c].pline.i4MaxBV = cam.max_bv;
-        cd[c].pline.i4MinBV = cam.min_bv;
-        cd[c].pline.pEvSetting = const_cast<strEvSetting*>(cam.pline.data());
-        cd[c].nvram.u4MinAfeGain = cam.min_afe;
-        cd[c].nvram.u4MaxAfeGain = cam.max_afe;
-        cd[c].nvram.u4IsoAt1x = cam.iso_at_1x;
-        cd[c].nvram.i4BVOffset = cam.nvram_bv_offset;
+        CamData& cd = m.cd[c];
+        cd.pline.u4IndexNum = static_cast<u32>(cam.pline.size());
+        cd.pline.i4MaxBV = cam.max_bv;
+        cd.pline.i4MinBV = cam.min_bv;
+        cd.pline.pEvSetting = const_cast<strEvSetting*>(cam.pline.data());
+        cd.nvram.u4MinAfeGain = cam.min_afe;
+        cd.nvram.u4MaxAfeGain = cam.max_afe;
+        cd.nvram.u4IsoAt1x = cam.iso_at_1x;
+        cd.nvram.i4BVOffset = cam.nvram_bv_offset;
     }
+    build_ae_init(rig, cfg, m.regression, m.cd, m.ae_init);
+    build_awb_init(rig, cfg, *m.awb_init);
 
-    SYNC_AE_INIT_INFO_STRUCT ae_init;
-    build_ae_init(rig, cfg, regression, cd, ae_init);
-    auto awb_init = std::make_unique<SYNC_AWB_INIT_INFO_STRUCT>();
-    build_awb_init(rig, cfg, *awb_init);
-
-    CaptureWriter writer;
-    const bool recording = !cfg.record.empty();
-    if (recording) {
-        if (!writer.open(cfg.record, err) || !writer.write_properties(current_properties(), err) ||
-            !writer.write_init(ae_init, *awb_init, err))
+    m.recording = !cfg.record.empty();
+    if (m.recording) {
+        if (!m.writer.open(cfg.record, err) || !m.writer.write_properties(current_properties(), err) ||
+            !m.writer.write_init(m.ae_init, *m.awb_init, err))
             return false;
     }
-
-    XelSyncAe* ae = XelSyncAe::createInstance();
-    XelSyncAwb* awb = XelSyncAwb::createInstance();
-    if (ae->SyncAeInit(&ae_init) != S_SYNC_OK) {
+    m.ae = XelSyncAe::createInstance();
+    m.awb = XelSyncAwb::createInstance();
+    if (m.ae->SyncAeInit(&m.ae_init) != S_SYNC_OK) {
         err = "the AE half refused its initialisation record";
         return false;
     }
-    if (awb->SyncAwbInit(awb_init.get()) != S_SYNC_OK) {
+    if (m.awb->SyncAwbInit(m.awb_init.get()) != S_SYNC_OK) {
         err = "the AWB half refused its initialisation record";
         return false;
     }
-
-    World worlds[2];  // 0 free, 1 sync
-    const Light first = sched.at(0);
-    for (World& w : worlds) {
+    const Light first = m.sched.at(0);
+    for (World& w : m.worlds) {
         for (int c = 0; c < 2; ++c) {
             w.ae[c].init(rig.cam[c], first);
             w.applied[c].ev = rig.cam[c].pline[w.ae[c].index];
         }
     }
+    return true;
+}
 
-    RawImage raw[2];
-    SYNC_AE_INPUT_STRUCT ae_in;
-    SYNC_AE_OUTPUT_STRUCT ae_out;
-    auto awb_in = std::make_unique<SYNC_AWB_INPUT_INFO_STRUCT>();
-    SYNC_AWB_OUTPUT_INFO_STRUCT awb_out;
-    const int fps = std::max(1, static_cast<int>(std::lround(cfg.fps)));
-    const int row_frames = fps * std::max(1, (cfg.frames / fps + 59) / 60);  // at most ~60 rows
-    const bool tty_progress = cfg.progress;
+void Simulation::Impl::feed_library(World& s) {
+    std::memset(&ae_in, 0, sizeof ae_in);
+    ae_in.SyncAEMode = static_cast<SYNC_AE_MODE_SELECTION>(cfg.ae_mode);
+    fill_config(ae_in.rLocationTrans.rMainAaoCfg);
+    fill_config(ae_in.rLocationTrans.rMain2AaoCfg);
+    std::memcpy(&ae_in.rLocationTrans.M11, rig.matrix, sizeof rig.matrix);
+    ae_in.Scenario = SYNC_AE_CAM_SCENARIO_DEFAULT;
+    fill_ae_channel(rig.cam[0], cd[0], s, 0, ae_in.main_ch);
+    fill_ae_channel(rig.cam[1], cd[1], s, 1, ae_in.sub_ch);
 
-    if (cfg.table) {
-        char h[200];
-        std::snprintf(h, sizeof h, "%6s %5s %6s | %-17s | %-17s | %s\n", "t[s]", "BV", "CCT[K]", "brightness [EV]",
-                      res.colour ? "colour diff [%]" : "colour diff", "index main/sub");
-        table << h;
-        std::snprintf(h, sizeof h, "%6s %5s %6s | %8s %8s | %8s %8s |\n", "", "", "", "sync", "free", "sync", "free");
-        table << h;
+    std::memset(awb_in.get(), 0, sizeof *awb_in);
+    awb_in->i4DisplayCam = 0;
+    fill_config(awb_in->rLocationTrans.rMainAaoCfg);
+    fill_config(awb_in->rLocationTrans.rMain2AaoCfg);
+    std::memcpy(&awb_in->rLocationTrans.M11, rig.matrix, sizeof rig.matrix);
+    awb_in->rLocationTrans.isFixMapRatio = 1;
+    awb_in->rLocationTrans.CamFovRatio = rig.fov_ratio_32;
+    SYNC_AWB_CAM_INFO_STRUCT* ac[2] = {&awb_in->rMainCam, &awb_in->rMain2Cam};
+    for (int c = 0; c < 2; ++c) {
+        i32 lv = s.ae[c].bv + 50;
+        fill_awb_cam(rig.cam[c], s.st[c], s.awb[c], lv, *ac[c]);
+        ac[c]->pAaoBuf = s.st[c].child.data();
     }
-    double acc_b[2] = {0, 0}, acc_c[2] = {0, 0};
-    int acc_n = 0;
+}
 
-    for (int f = 0; f < cfg.frames; ++f) {
-        const Light light = sched.at(f);
-        for (int c = 0; c < 2; ++c) render_raw(rig.cam[c], scene, light, frame_seed(cfg.seed, f, c), raw[c]);
-        FrameMetrics fm;
-        fm.frame = f;
-        fm.time_s = f / cfg.fps;
-        fm.bv = light.bv;
-        fm.cct = light.cct;
-        fm.settled = sched.settled(f);
-        for (int wi = 0; wi < 2; ++wi) {
-            World& w = worlds[wi];
-            FrameMetrics::World& mw = wi == 0 ? fm.free : fm.sync;
-            note_world(w, mw);
-            Rendered r[2];
-            for (int c = 0; c < 2; ++c) {
-                measure(rig.cam[c], raw[c], w.applied[c].ev, w.st[c]);
-                r[c] = render_overlap(rig.cam[c], raw[c], w.applied[c], overlap);
-            }
-            compare(r[0], r[1], res.colour, mw);
-            for (int c = 0; c < 2; ++c) {
-                w.ae[c].step(rig.cam[c], w.st[c]);
-                w.awb[c].step(rig.cam[c], w.st[c]);
-            }
-        }
-        // Free world: each camera applies its own decision.
+bool Simulation::Impl::frame(std::string& err) {
+    const int f = next;
+    const Light light = sched.at(f);
+    for (int c = 0; c < 2; ++c) render_raw(rig.cam[c], *scene, light, frame_seed(cfg.seed, f, c), raw[c]);
+    FrameMetrics fm;
+    fm.frame = f;
+    fm.time_s = f / cfg.fps;
+    fm.bv = light.bv;
+    fm.cct = light.cct;
+    fm.settled = sched.settled(f);
+    for (int wi = 0; wi < 2; ++wi) {
+        World& w = worlds[wi];
+        FrameMetrics::World& mw = wi == 0 ? fm.free : fm.sync;
+        note_world(w, mw);
+        Rendered r[2];
         for (int c = 0; c < 2; ++c) {
-            worlds[0].applied[c].ev = rig.cam[c].pline[worlds[0].ae[c].index];
-            worlds[0].applied[c].wb = worlds[0].awb[c].gain512();
+            measure(rig.cam[c], raw[c], w.applied[c].ev, w.st[c]);
+            r[c] = render_overlap(rig.cam[c], raw[c], w.applied[c], overlap);
         }
-        // Sync world: the library decides.
-        World& s = worlds[1];
-        std::memset(&ae_in, 0, sizeof ae_in);
-        ae_in.SyncAEMode = static_cast<SYNC_AE_MODE_SELECTION>(cfg.ae_mode);
-        fill_config(ae_in.rLocationTrans.rMainAaoCfg);
-        fill_config(ae_in.rLocationTrans.rMain2AaoCfg);
-        std::memcpy(&ae_in.rLocationTrans.M11, rig.matrix, sizeof rig.matrix);
-        ae_in.Scenario = SYNC_AE_CAM_SCENARIO_DEFAULT;
-        fill_ae_channel(rig.cam[0], cd[0], s, 0, ae_in.main_ch);
-        fill_ae_channel(rig.cam[1], cd[1], s, 1, ae_in.sub_ch);
-
-        std::memset(awb_in.get(), 0, sizeof *awb_in);
-        awb_in->i4DisplayCam = 0;
-        fill_config(awb_in->rLocationTrans.rMainAaoCfg);
-        fill_config(awb_in->rLocationTrans.rMain2AaoCfg);
-        std::memcpy(&awb_in->rLocationTrans.M11, rig.matrix, sizeof rig.matrix);
-        awb_in->rLocationTrans.isFixMapRatio = 1;
-        awb_in->rLocationTrans.CamFovRatio = rig.fov_ratio_32;
-        SYNC_AWB_CAM_INFO_STRUCT* ac[2] = {&awb_in->rMainCam, &awb_in->rMain2Cam};
+        compare(r[0], r[1], res.colour, mw);
         for (int c = 0; c < 2; ++c) {
-            i32 lv = s.ae[c].bv + 50;
-            fill_awb_cam(rig.cam[c], s.st[c], s.awb[c], lv, *ac[c]);
-            ac[c]->pAaoBuf = s.st[c].child.data();
-        }
-
-        // The capture holds the inputs as the library receives them, before it writes into
-        // the AWB input.
-        std::unique_ptr<SYNC_AWB_INPUT_INFO_STRUCT> awb_rec;
-        SYNC_AE_INPUT_STRUCT ae_rec;
-        if (recording) {
-            awb_rec = std::make_unique<SYNC_AWB_INPUT_INFO_STRUCT>(*awb_in);
-            ae_rec = ae_in;
-        }
-        std::memset(&ae_out, 0, sizeof ae_out);
-        std::memset(&awb_out, 0, sizeof awb_out);
-        ae->SyncAeMain(&ae_in, &ae_out);
-        awb->SyncAwbMain(awb_in.get(), &awb_out);
-        if (recording && !writer.write_frame(static_cast<uint32_t>(f), ae_rec, *awb_rec, &ae_out, &awb_out, err))
-            return false;
-        res.outputs_text.push_back(outputs_text(static_cast<uint32_t>(f), ae_out, awb_out));
-
-        const SYNC_AE_OUTPUT_INFO_STRUCT* out[2] = {&ae_out.main_ch, &ae_out.sub_ch};
-        for (int c = 0; c < 2; ++c) {
-            s.applied[c].ev = out[c]->rResult.rEvSetting;
-            s.sync_gain[c] = out[c]->u4SyncGain;
-            int n = static_cast<int>(rig.cam[c].pline.size());
-            s.ae[c].index = std::clamp(static_cast<int>(out[c]->rResult.i4PlineIdx), 0, n - 1);
-        }
-        s.applied[0].wb = awb_out.rMainAwbGain;
-        s.applied[1].wb = awb_out.rSubAwbGain;
-
-        res.frames.push_back(fm);
-        acc_b[0] += std::fabs(fm.sync.brightness_ev), acc_b[1] += std::fabs(fm.free.brightness_ev);
-        acc_c[0] += fm.sync.colour_diff, acc_c[1] += fm.free.colour_diff;
-        ++acc_n;
-        if (tty_progress && (f % 10 == 0 || f + 1 == cfg.frames)) {
-            std::fprintf(stderr, "\r[vyr3a-sim] frame %d/%d", f + 1, cfg.frames);
-            std::fflush(stderr);
-        }
-        if (cfg.table && ((f + 1) % row_frames == 0 || f + 1 == cfg.frames)) {
-            if (tty_progress) std::fprintf(stderr, "\r\033[K"), std::fflush(stderr);
-            char row[200];
-            char cs[2][16];
-            for (int k = 0; k < 2; ++k) {
-                if (res.colour) std::snprintf(cs[k], sizeof cs[k], "%8.2f", acc_c[k] / acc_n);
-                else std::snprintf(cs[k], sizeof cs[k], "%8s", "-");
-            }
-            std::snprintf(row, sizeof row, "%6.1f %5.1f %6.0f | %8.3f %8.3f | %s %s | %d/%d\n", (f + 1) / cfg.fps,
-                          light.bv / 10.0, light.cct, acc_b[0] / acc_n, acc_b[1] / acc_n, cs[0], cs[1], s.ae[0].index,
-                          s.ae[1].index);
-            table << row;
-            table.flush();
-            acc_b[0] = acc_b[1] = acc_c[0] = acc_c[1] = 0;
-            acc_n = 0;
+            w.ae[c].step(rig.cam[c], w.st[c]);
+            w.awb[c].step(rig.cam[c], w.st[c]);
         }
     }
-    if (tty_progress) std::fprintf(stderr, "\r\033[K"), std::fflush(stderr);
-    if (recording && !writer.close(err)) return false;
-    ae->destroyInstance();
-    awb->destroyInstance();
+    // Free world: each camera applies its own decision.
+    for (int c = 0; c < 2; ++c) {
+        worlds[0].applied[c].ev = rig.cam[c].pline[worlds[0].ae[c].index];
+        worlds[0].applied[c].wb = worlds[0].awb[c].gain512();
+    }
+    // Sync world: the library decides.
+    World& s = worlds[1];
+    feed_library(s);
+    // The capture holds the inputs as the library receives them, before it writes into the
+    // AWB input.
+    std::unique_ptr<SYNC_AWB_INPUT_INFO_STRUCT> awb_rec;
+    SYNC_AE_INPUT_STRUCT ae_rec;
+    if (recording) {
+        awb_rec = std::make_unique<SYNC_AWB_INPUT_INFO_STRUCT>(*awb_in);
+        ae_rec = ae_in;
+    }
+    std::memset(&ae_out, 0, sizeof ae_out);
+    std::memset(&awb_out, 0, sizeof awb_out);
+    ae->SyncAeMain(&ae_in, &ae_out);
+    awb->SyncAwbMain(awb_in.get(), &awb_out);
+    if (recording && !writer.write_frame(static_cast<uint32_t>(f), ae_rec, *awb_rec, &ae_out, &awb_out, err))
+        return false;
+    res.outputs_text.push_back(outputs_text(static_cast<uint32_t>(f), ae_out, awb_out));
 
+    const SYNC_AE_OUTPUT_INFO_STRUCT* out[2] = {&ae_out.main_ch, &ae_out.sub_ch};
+    for (int c = 0; c < 2; ++c) {
+        s.applied[c].ev = out[c]->rResult.rEvSetting;
+        s.sync_gain[c] = out[c]->u4SyncGain;
+        int n = static_cast<int>(rig.cam[c].pline.size());
+        s.ae[c].index = std::clamp(static_cast<int>(out[c]->rResult.i4PlineIdx), 0, n - 1);
+    }
+    s.applied[0].wb = awb_out.rMainAwbGain;
+    s.applied[1].wb = awb_out.rSubAwbGain;
+    res.frames.push_back(fm);
+    ++next;
+    return true;
+}
+
+bool Simulation::step(std::string& err) {
+    if (done()) {
+        err = "no frames left to run";
+        return false;
+    }
+    return impl_->frame(err);
+}
+
+bool Simulation::finish(std::string& err) {
+    Impl& m = *impl_;
+    if (m.recording && !m.writer.close(err)) return false;
+    m.release();
+    summarise(m.res);
+    m.res.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m.t0).count();
+    return true;
+}
+
+void summarise(SimResult& res) {
     std::vector<double> bs, bf, cs, cf;
     for (const FrameMetrics& fm : res.frames) {
         if (!fm.settled) continue;
@@ -383,7 +397,58 @@ bool run_simulation(const SimConfig& cfg, std::ostream& table, SimResult& res, s
     res.brightness_free = stat_of(bf);
     res.colour_sync = stat_of(cs);
     res.colour_free = stat_of(cf);
-    res.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+ProgressTable::ProgressTable(const SimConfig& cfg, bool colour, std::ostream& out)
+    : cfg_(cfg), colour_(colour), out_(out) {
+    const int fps = std::max(1, static_cast<int>(std::lround(cfg.fps)));
+    row_frames_ = fps * std::max(1, (cfg.frames / fps + 59) / 60);
+    char h[200];
+    std::snprintf(h, sizeof h, "%6s %5s %6s | %-17s | %-17s | %s\n", "t[s]", "BV", "CCT[K]", "brightness [EV]",
+                  colour ? "colour diff [%]" : "colour diff", "index main/sub");
+    out_ << h;
+    std::snprintf(h, sizeof h, "%6s %5s %6s | %8s %8s | %8s %8s |\n", "", "", "", "sync", "free", "sync", "free");
+    out_ << h;
+}
+
+void ProgressTable::add(const FrameMetrics& fm, const Simulation& sim) {
+    acc_b_[0] += std::fabs(fm.sync.brightness_ev), acc_b_[1] += std::fabs(fm.free.brightness_ev);
+    acc_c_[0] += fm.sync.colour_diff, acc_c_[1] += fm.free.colour_diff;
+    ++acc_n_;
+    const int f = fm.frame;
+    if ((f + 1) % row_frames_ != 0 && f + 1 != cfg_.frames) return;
+    if (cfg_.progress) std::fprintf(stderr, "\r\033[K"), std::fflush(stderr);
+    char row[200];
+    char cs[2][16];
+    for (int k = 0; k < 2; ++k) {
+        if (colour_) std::snprintf(cs[k], sizeof cs[k], "%8.2f", acc_c_[k] / acc_n_);
+        else std::snprintf(cs[k], sizeof cs[k], "%8s", "-");
+    }
+    std::snprintf(row, sizeof row, "%6.1f %5.1f %6.0f | %8.3f %8.3f | %s %s | %d/%d\n", (f + 1) / cfg_.fps, fm.bv / 10.0,
+                  fm.cct, acc_b_[0] / acc_n_, acc_b_[1] / acc_n_, cs[0], cs[1], sim.sync_index(0), sim.sync_index(1));
+    out_ << row;
+    out_.flush();
+    acc_b_[0] = acc_b_[1] = acc_c_[0] = acc_c_[1] = 0;
+    acc_n_ = 0;
+}
+
+bool run_simulation(const SimConfig& cfg, std::ostream& table, SimResult& res, std::string& err) {
+    Simulation sim;
+    if (!sim.setup(cfg, err)) return false;
+    std::unique_ptr<ProgressTable> rows;
+    if (cfg.table) rows = std::make_unique<ProgressTable>(cfg, sim.result().colour, table);
+    while (!sim.done()) {
+        if (!sim.step(err)) return false;
+        const FrameMetrics& fm = sim.result().frames.back();
+        if (cfg.progress && (fm.frame % 10 == 0 || fm.frame + 1 == cfg.frames)) {
+            std::fprintf(stderr, "\r[vyr3a-sim] frame %d/%d", fm.frame + 1, cfg.frames);
+            std::fflush(stderr);
+        }
+        if (rows) rows->add(fm, sim);
+    }
+    if (cfg.progress) std::fprintf(stderr, "\r\033[K"), std::fflush(stderr);
+    if (!sim.finish(err)) return false;
+    res = std::move(sim.result());
     return true;
 }
 

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "records/awb_records.h"
+#include "sim_model.h"
 
 namespace vyr3a_tools {
 
@@ -16,7 +18,8 @@ struct SimConfig {
     int frames = 300;
     double fps = 30.0;
     std::string rig = "tele";
-    std::string scene = "studio";
+    std::string scene = "studio";                // preset name, or the source's name for reports
+    std::shared_ptr<const Scene> scene_source;   // when set, used instead of the preset
     int ae_mode = 0;       // SYNC_AE_MODE_SELECTION
     int ae_policy = 0;     // u4SyncPolicy
     int awb_method = 0;    // SyncMode of the AWB tuning
@@ -59,6 +62,50 @@ struct SimResult {
 };
 
 bool valid_rig(const std::string& rig);
+
+// One simulator run in three steps: setup() builds the rig, the scene, the library's
+// initialisation records and the capture; step() runs one frame; finish() closes the capture,
+// releases the library and counts the settled frames into the result.
+class Simulation {
+public:
+    Simulation();
+    ~Simulation();
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
+    bool setup(const SimConfig& cfg, std::string& err);
+    bool step(std::string& err);  // the next frame; its metrics are result().frames.back()
+    bool done() const;
+    bool finish(std::string& err);
+    const SimResult& result() const;
+    SimResult& result();
+    // Each camera's P-line index in the synchronised world, as the library left it.
+    int sync_index(int cam) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The per-second table on standard output: a header, then one row of averages per group of
+// frames (at most about 60 rows).
+class ProgressTable {
+public:
+    ProgressTable(const SimConfig& cfg, bool colour, std::ostream& out);
+    void add(const FrameMetrics& fm, const Simulation& sim);
+
+private:
+    const SimConfig& cfg_;
+    bool colour_;
+    std::ostream& out_;
+    int row_frames_;
+    double acc_b_[2] = {0, 0}, acc_c_[2] = {0, 0};
+    int acc_n_ = 0;
+};
+
+// Settled-frame statistics of a finished run (median, p90 and mean of |EV| and colour).
+void summarise(SimResult& res);
+
+// setup, every frame (with the table and progress line as cfg asks), finish.
 bool run_simulation(const SimConfig& cfg, std::ostream& table, SimResult& res, std::string& err);
 
 }  // namespace vyr3a_tools
