@@ -217,10 +217,11 @@ TEST(ToolsLog, RefusesBadInputsAndOutputsAtOnce) {
         std::string args, message;
         int rc;
     } cases[] = {
-        {d + "/nonexistent.log -o " + d + "/r1", "vyr3a-log: " + d + "/nonexistent.log : No such file or directory", 1},
+        {d + "/nonexistent.log -o " + d + "/r1",
+         "vyr3a-log: " + d + "/nonexistent.log : cannot open: No such file or directory", 1},
         {d + " -o " + d + "/r2", "vyr3a-log: " + d + " : is a directory", 1},
-        {d + "/afile -o " + d + "/afile", "vyr3a-log: " + d + "/afile : exists and is not a directory", 1},
-        {"", "vyr3a-log: FILE is required", 2},
+        {d + "/afile -o " + d + "/afile", "vyr3a-log: -o " + d + "/afile : exists and is not a directory", 1},
+        {"", "vyr3a-log: command line : FILE is required", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
