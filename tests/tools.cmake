@@ -20,9 +20,12 @@ if(TARGET vyr3a_toolkit)
   add_test(NAME fetch_test_pictures
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/fetch-test-pictures ${CMAKE_BINARY_DIR}/test-pictures)
   set_tests_properties(fetch_test_pictures PROPERTIES FIXTURES_SETUP test_pictures)
-  add_executable(vyr3a_picture_tests ${CMAKE_CURRENT_SOURCE_DIR}/tools/picture_test.cpp)
+  add_executable(vyr3a_picture_tests ${CMAKE_CURRENT_SOURCE_DIR}/tools/picture_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/scene_test.cpp)
   target_link_libraries(vyr3a_picture_tests PRIVATE vyr3a_toolkit GTest::gtest GTest::gtest_main)
-  target_compile_definitions(vyr3a_picture_tests PRIVATE VYR3A_TEST_PICTURES="${VYR3A_TEST_PICTURES}")
+  target_compile_definitions(vyr3a_picture_tests PRIVATE VYR3A_TEST_PICTURES="${VYR3A_TEST_PICTURES}"
+    VYR3A_SIM_EXE="$<TARGET_FILE:vyr3a-sim>")
+  add_dependencies(vyr3a_picture_tests vyr3a-sim)
   gtest_discover_tests(vyr3a_picture_tests DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES FIXTURES_REQUIRED test_pictures)
 endif()
@@ -38,9 +41,11 @@ if(TARGET vyr3a_toolkit)
 endif()
 
 # The report pages in a real browser (Debian's chromium, headless); screenshots kept in
-# test-output/.
+# test-output/report-page.
 if(TARGET vyr3a_toolkit)
   add_test(NAME report_page_in_browser
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tools/report_page_test.sh $<TARGET_FILE:vyr3a-sim>
-            $<TARGET_FILE:vyr3a-log> ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/test-output/report-page)
+            $<TARGET_FILE:vyr3a-log> ${PROJECT_SOURCE_DIR} ${VYR3A_TEST_PICTURES}
+            ${CMAKE_BINARY_DIR}/test-output/report-page)
+  set_tests_properties(report_page_in_browser PROPERTIES FIXTURES_REQUIRED test_pictures)
 endif()

@@ -220,6 +220,7 @@ nlohmann::ordered_json summary_json(const SimConfig& cfg, const SimResult& res) 
     }
     j["wall_seconds"] = res.wall_seconds;
     j["files"] = {"frames.csv", "summary.json", "chart.svg", "outputs.txt", "index.html"};
+    for (const StepView& v : res.views) j["files"].push_back(view_file(v));
     return j;
 }
 
@@ -252,7 +253,7 @@ bool write_report(const std::string& dir, const SimConfig& cfg, const SimResult&
     return write_file(dir + "/frames.csv", csv(res), err) &&
            write_file(dir + "/summary.json", summary_json(cfg, res).dump(2) + "\n", err) &&
            write_file(dir + "/chart.svg", svg(cfg, res), err) && write_file(dir + "/outputs.txt", outputs, err) &&
-           write_file(dir + "/index.html", sim_index_html(cfg, res), err);
+           write_views(dir, res, err) && write_file(dir + "/index.html", sim_index_html(cfg, res), err);
 }
 
 }  // namespace vyr3a_tools

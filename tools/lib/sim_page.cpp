@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "cli_common.h"
 #include "html_page.h"
+#include "picture.h"
 
 namespace vyr3a_tools {
 
@@ -54,12 +56,44 @@ std::string sim_index_html(const SimConfig& cfg, const SimResult& res) {
                 {"seed", std::to_string(cfg.seed)}};
     p.tables = {sum, set};
     p.chart = "chart.svg";
+    p.pictures_heading = "The two cameras' shared view after each light step";
+    if (!res.views.empty()) {
+        p.pictures_notes.push_back(
+            "At the last frame of each light step, once both cameras have settled: what each camera rendered of "
+            "the part of the scene both see, with its exposure and white balance applied. Top row: with the "
+            "library's settings; bottom row: each camera free-running. Left: main camera; right: second camera.");
+        if (cfg.scene_sub)
+            p.pictures_notes.push_back("A stereo pair: each camera sees its own picture, so the two views differ by "
+                                       "the cameras' parallax; brightness and colour are what to compare.");
+    } else {
+        p.pictures_notes.push_back("No light step settled in this run (too few frames), so there are no pictures.");
+    }
+    for (const StepView& v : res.views) {
+        char b[200];
+        std::snprintf(b, sizeof b, "Light %d: BV %.1f, %.0f K, frame %d", v.step, v.bv / 10.0, v.cct, v.frame);
+        p.pictures.push_back({view_file(v), b});
+    }
     p.files = {{"frames.csv", "per-frame settings and measurements"},
                {"summary.json", "the figures above"},
                {"chart.svg", "the chart"},
                {"outputs.txt", "the library's outputs each frame"},
                {"index.html", "this page"}};
+    for (const StepView& v : res.views) p.files.push_back({view_file(v), "the shared view after light step " + std::to_string(v.step)});
     return html_page(p);
+}
+
+std::string view_file(const StepView& v) { return "views/step_" + std::to_string(v.step) + ".png"; }
+
+bool write_views(const std::string& dir, const SimResult& res, std::string& err) {
+    if (res.views.empty()) return true;
+    std::string why = ensure_directory(dir + "/views");
+    if (!why.empty()) {
+        err = dir + "/views : " + why;
+        return false;
+    }
+    for (const StepView& v : res.views)
+        if (!write_png_rgb(dir + "/" + view_file(v), StepView::kWidth, StepView::kHeight, v.rgb, err)) return false;
+    return true;
 }
 
 }  // namespace vyr3a_tools

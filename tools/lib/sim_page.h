@@ -10,4 +10,8 @@ namespace vyr3a_tools {
 
 std::string sim_index_html(const SimConfig& cfg, const SimResult& res);
 
+// views/step_<n>.png of each settled light step.
+std::string view_file(const StepView& v);
+bool write_views(const std::string& dir, const SimResult& res, std::string& err);
+
 }  // namespace vyr3a_tools
