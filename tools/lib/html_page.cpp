@@ -76,8 +76,13 @@ std::string html_page(const HtmlPage& p) {
         o << "<h2>" << html_escape(p.pictures_heading.empty() ? "Pictures" : p.pictures_heading) << "</h2>\n";
         for (const std::string& s : p.pictures_notes) o << "<p>" << html_escape(s) << "</p>\n";
         for (const HtmlPicture& pic : p.pictures)
-            o << "<figure><img src=\"" << href(pic.src) << "\" alt=\"" << html_escape(pic.src) << "\"><figcaption>"
-              << html_escape(pic.caption) << "</figcaption></figure>\n";
+        {
+            o << "<figure><a href=\"" << href(pic.src) << "\"><img src=\"" << href(pic.src) << "\" alt=\""
+              << html_escape(pic.src) << "\"";
+            if (pic.width > 0) o << " width=\"" << pic.width << "\"";
+            o << "></a><figcaption" << (pic.width > 0 ? " style=\"max-width:" + std::to_string(pic.width) + "px\"" : "")
+              << ">" << html_escape(pic.caption) << "</figcaption></figure>\n";
+        }
     }
     if (!p.files.empty()) {
         o << "<h2>Files</h2>\n<table class=\"files\">\n";

@@ -18,6 +18,7 @@ struct HtmlTable {
 struct HtmlPicture {
     std::string src;      // relative to the report directory
     std::string caption;
+    int width = 0;        // shown width in CSS pixels, 0 for the picture's own
 };
 
 struct HtmlPage {

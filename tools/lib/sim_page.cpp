@@ -1,6 +1,7 @@
 // Simulator report page.
 #include "sim_page.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "cli_common.h"
@@ -69,9 +70,17 @@ std::string sim_index_html(const SimConfig& cfg, const SimResult& res) {
         p.pictures_notes.push_back("No light step settled in this run (too few frames), so there are no pictures.");
     }
     for (const StepView& v : res.views) {
-        char b[200];
-        std::snprintf(b, sizeof b, "Light %d: BV %.1f, %.0f K, frame %d", v.step, v.bv / 10.0, v.cct, v.frame);
-        p.pictures.push_back({view_file(v), b});
+        char b[300];
+        int n = std::snprintf(b, sizeof b, "Light %d: BV %.1f, %.0f K, frame %d.", v.step, v.bv / 10.0, v.cct, v.frame);
+        if (v.frame >= 0 && v.frame < static_cast<int>(res.frames.size()) && n > 0) {
+            const FrameMetrics& f = res.frames[static_cast<size_t>(v.frame)];
+            n += std::snprintf(b + n, sizeof b - static_cast<size_t>(n), " Brightness mismatch %.3f EV with sync, %.3f EV free",
+                               std::fabs(f.sync.brightness_ev), std::fabs(f.free.brightness_ev));
+            if (res.colour && n > 0)
+                std::snprintf(b + n, sizeof b - static_cast<size_t>(n), "; colour difference %.2f %% with sync, %.2f %% free",
+                              f.sync.colour_diff, f.free.colour_diff);
+        }
+        p.pictures.push_back({view_file(v), b, StepView::kWidth * 4 / 5});
     }
     p.files = {{"frames.csv", "per-frame settings and measurements"},
                {"summary.json", "the figures above"},
