@@ -7,7 +7,7 @@
 
 #include "ae_core/state.h"
 #include "exact/exact.h"
-#include "records/ae_records.h"
+#include "vyr3a/ae_records.h"
 
 namespace {
 

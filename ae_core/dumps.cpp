@@ -1,7 +1,9 @@
 // AE diagnostic dumps: both cameras' block statistics as 120 x 90 24-bit bitmaps and the
-// generated synchronised P-line tables as text, under the dump directory. A failed open
-// creates the directory so that the next dump succeeds; the failed one is lost. File numbers
-// count attempts, so they may have gaps and never restart while the library is loaded.
+// generated synchronised P-line tables as text, under the dump directory. Each file is written
+// whole under a temporary name and only then takes its own name, so a dump that fails half-way
+// leaves nothing behind and an earlier file of that name as it was. A failed dump creates the
+// directory so that the next one succeeds; the failed one is lost. File numbers count attempts,
+// so they may have gaps and never restart while the library is loaded.
 #include "ae_core/dumps.h"
 
 #include <cstdarg>
@@ -12,7 +14,7 @@
 #include "ae_core/state.h"
 #include "exact/exact.h"
 #include "platform/platform.h"
-#include "records/ae_records.h"
+#include "vyr3a/ae_records.h"
 
 u32 gDumpStatIndex[4] = {0, 0, 0, 0};
 
@@ -26,6 +28,8 @@ constexpr size_t kRowBytes = 3 * kBlocksX;              // 360, no padding
 constexpr size_t kPixelBytes = kRowBytes * kBlocksY;     // 32400
 constexpr u32 kFileBytes = kHeaderBytes + kPixelBytes;  // 32454
 constexpr int kTableLines = 200;
+// The longest table line: three 11-character numbers in "{%d, %d, %d, 0, 0, 0}, \n".
+constexpr size_t kTableLineMax = 64;
 // Room for any path the system can open (its own limit is 4096 bytes with the terminator).
 constexpr size_t kPathMax = 4096;
 
@@ -78,15 +82,6 @@ int DumpStatBuff(u32 camera, SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     char path[kPathMax];
     const bool fits =
         dump_path(path, "%s/AAO_%d_%d.bmp", vyr3a::platform::dump_dir(), ex::s32(camera), ex::s32(n));
-    std::FILE* fp = fits ? vyr3a::platform::file_open(path, "wb") : nullptr;
-    if (fp == nullptr) {
-        if (bDbgSyncAe) VYR_LOG(kTag, "[DumpStatBuff] Fail to open file to save file: %s", path);
-        const int err = vyr3a::platform::make_dir(vyr3a::platform::dump_dir(), 0777);
-        if (bDbgSyncAe) VYR_LOG(kTag, "mkdir err = %d", err);
-        return -1;
-    }
-    if (bDbgSyncAe) VYR_LOG(kTag, "[DumpStatBuff] File : %s", path);
-    std::fwrite(header, 1, sizeof header, fp);
 
     u8 pixels[kPixelBytes];
     const u8* base = reinterpret_cast<const u8*>(buf.pAaoBuf);
@@ -99,8 +94,14 @@ int DumpStatBuff(u32 camera, SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
             p[2] = b[0];
         }
     }
-    std::fwrite(pixels, 1, sizeof pixels, fp);
-    std::fclose(fp);
+    const vyr3a::platform::FilePiece pieces[2] = {{header, sizeof header}, {pixels, sizeof pixels}};
+    if (!fits || !vyr3a::platform::write_whole_file(path, pieces, 2)) {
+        if (bDbgSyncAe) VYR_LOG(kTag, "[DumpStatBuff] Fail to open file to save file: %s", path);
+        const int err = vyr3a::platform::make_dir(vyr3a::platform::dump_dir(), 0777);
+        if (bDbgSyncAe) VYR_LOG(kTag, "mkdir err = %d", err);
+        return -1;
+    }
+    if (bDbgSyncAe) VYR_LOG(kTag, "[DumpStatBuff] File : %s", path);
     return 0;
 }
 
@@ -113,18 +114,20 @@ int DumpPlineTbl(u32 dev, int syncMode, int evDiff) {
     if (dev >= 4u) return -1;
     if (bDbgSyncAe) VYR_LOG(kTag, "[%s] Dump Table file  %s", "DumpPlineTbl", path);
 
-    std::FILE* fp = fits ? vyr3a::platform::file_open(path, "w") : nullptr;
-    if (fp == nullptr) {
+    char text[kTableLines * kTableLineMax];
+    size_t len = 0;
+    for (int i = 0; i < kTableLines; ++i) {
+        const strEvSetting& e = gSyncPlineTbl[dev][i];
+        const int k = std::snprintf(text + len, sizeof text - len, "{%d, %d, %d, 0, 0, 0}, \n",
+                                    ex::s32(e.u4Eposuretime), ex::s32(e.u4AfeGain), ex::s32(e.u4IspGain));
+        if (k > 0) len += static_cast<size_t>(k);
+    }
+    const vyr3a::platform::FilePiece piece = {text, len};
+    if (!fits || !vyr3a::platform::write_whole_file(path, &piece, 1)) {
         if (bDbgSyncAe) VYR_LOG(kTag, "fail to open file to save file: %s", path);
         const int err = vyr3a::platform::make_dir(vyr3a::platform::dump_dir(), 0777);
         if (bDbgSyncAe) VYR_LOG(kTag, "mkdir err = %d", err);
         return -1;
     }
-    for (int i = 0; i < kTableLines; ++i) {
-        const strEvSetting& e = gSyncPlineTbl[dev][i];
-        std::fprintf(fp, "{%d, %d, %d, 0, 0, 0}, \n", ex::s32(e.u4Eposuretime), ex::s32(e.u4AfeGain),
-                     ex::s32(e.u4IspGain));
-    }
-    std::fclose(fp);
     return 0;
 }

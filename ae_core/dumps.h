@@ -3,17 +3,10 @@
 // They never influence a result.
 #pragma once
 
-#include "records/types.h"
+#include "exact/short_types.h"
+#include "vyr3a/ae_core.h"
 
-struct SYNC_AE_AAO_BUFFER_INTO_STRUCT;
+// DumpStatBuff and DumpPlineTbl are declared in vyr3a/ae_core.h.
 
 // Per-camera count of statistics dumps attempted; starts at 0, never reset.
 extern u32 gDumpStatIndex[4];
-
-// Writes AAO_<camera>_<n>.bmp (n = the camera's counter before this call). A null statistics
-// buffer writes no file; the counter advances in every case. Returns 0 when a file was written.
-VYR3A_EXPORT int DumpStatBuff(u32 camera, SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf);
-
-// Writes camera `dev`'s generated table (200 lines) when u4DumpTable is on. Returns 0 when a
-// file was written.
-VYR3A_EXPORT int DumpPlineTbl(u32 dev, int syncMode, int evDiff);

@@ -4,8 +4,12 @@
 // mapping-index lookup of the feature-control call.
 #pragma once
 
-#include "records/ae_records.h"
-#include "records/types.h"
+#include "vyr3a/ae_records.h"
+#include "exact/short_types.h"
+#include "vyr3a/ae_core.h"
+
+// VyrAECoreCalculate, VyrAECoreProcess, GeneratePlineTbl, VyrAeCoreGetMappingIndex and
+// DIV_ROUND are declared in vyr3a/ae_core.h.
 
 // Capacity of the synchronised tables: cameras and entries per camera.
 constexpr int kSyncPlineCams = 4;
@@ -16,23 +20,3 @@ extern strEvSetting gSyncPlineTbl[kSyncPlineCams][kSyncPlineEntries];
 // Sync mode and EV difference of each camera's last generated table; start at 255.
 extern i32 gLastPlineSyncMode[kSyncPlineCams];
 extern i32 gLastPlineEvDiff[kSyncPlineCams];
-
-// Writes slave `dev`'s setting for master index `index` into rOut. Always returns 0.
-VYR3A_EXPORT int VyrAECoreCalculate(u32 dev, int syncMode, int evDiff, int index, SYNC_AE_INPUT_INFO_STRUCT* pIn,
-                                    strEvSetting& rOut);
-
-// The slave `dev`'s setting for this frame into pOut[dev] (pIn / pOut: both cameras), then
-// the optional statistics dump and the luminance regression. Always returns 0.
-VYR3A_EXPORT int VyrAECoreProcess(u32 dev, int syncMode, int evDiff, int regression, SYNC_AE_INPUT_INFO_STRUCT* pIn,
-                                  SYNC_AE_OUTPUT_INFO_STRUCT* pOut);
-
-// Regenerates gSyncPlineTbl[dev] when camera dev's (syncMode, evDiff) pair changed. Always
-// returns 0.
-VYR3A_EXPORT int GeneratePlineTbl(u32 dev, int syncMode, int evDiff, SYNC_AE_INPUT_INFO_STRUCT* pIn);
-
-// Slave index and entry for an explicit master/slave P-line pair. Always returns 0.
-VYR3A_EXPORT int VyrAeCoreGetMappingIndex(SYNC_AE_DIRECT_INDEX_MAPPING_STRUCT* pMap,
-                                          SYNC_AE_DIRECT_MAP_RESULT_STRUCT* pRes);
-
-// Rounding division, halves away from zero; 0 for a zero divisor.
-VYR3A_EXPORT int DIV_ROUND(int a, int b);

@@ -13,7 +13,7 @@
 #include "ae_core/state.h"
 #include "exact/exact.h"
 #include "platform/platform.h"
-#include "records/ae_records.h"
+#include "vyr3a/ae_records.h"
 #if VYR3A_AVX2_KERNELS
 #include <immintrin.h>
 #endif

@@ -9,7 +9,7 @@
 #include "awb_core/state.h"
 #include "exact/exact.h"
 #include "platform/platform.h"
-#include "records/awb_records.h"
+#include "vyr3a/awb_records.h"
 #if VYR3A_AVX2_KERNELS
 #include <immintrin.h>
 #endif

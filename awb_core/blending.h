@@ -3,13 +3,10 @@
 // colours; thin statistics fall back to the advanced result or to main2's own gain.
 #pragma once
 
-#include "records/types.h"
+#include "exact/short_types.h"
+#include "vyr3a/awb_core.h"
 
-struct SYNC_AWB_INPUT_INFO_STRUCT;
-struct AWB_SYNC_RESULT;
-
-// Fills rResult (gSyncResult[1] in the pass) and rewrites gBlendInfo; reads gSyncResult[0].
-VYR3A_EXPORT void SyncAwbBlending(SYNC_AWB_INPUT_INFO_STRUCT* pInput, AWB_SYNC_RESULT& rResult);
+// SyncAwbBlending is declared in vyr3a/awb_core.h.
 
 // Module-private, for the tests: 0 lets the parent-block sums use the processor's best kernel,
 // 1 keeps them off the AVX2 one.

@@ -170,12 +170,20 @@ void walk_neon(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, u3
 }
 #endif
 
-// Walks rows y0 <= y < y1 and columns x0 <= x < x1 of a grid `cols` blocks wide. Only green is
-// held against the low threshold; all three channels against the high one.
+// Walks rows y0 <= y < y1 and columns x0 <= x < x1 of a grid `cols` blocks wide (a null buffer
+// holds zeros). Only green is held against the low threshold; all three channels against the
+// high one.
 void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const AWB_GAIN_T& p2, Sums& s) {
     const u32 lowTh = gPPTuningParam.u4YLowTh;
     const u32 hi = gPPTuningParam.u4YHighTh;
     const i32 pR = p2.i4R, pG = p2.i4G, pB = p2.i4B;
+    if (buf == nullptr) {
+        // No buffer reads as all-zero blocks: each has the scaled levels 0 and adds 0, so every
+        // block of the window is valid exactly when 0 passes both thresholds.
+        s = Sums{};
+        if (lowTh == 0 && hi > 0 && x1 > x0 && y1 > y0) s.n = ex::umul(y1 - y0, x1 - x0);
+        return;
+    }
     u32 sr = 0, sg = 0, sb = 0, n = 0;
 #if VYR3A_AVX2_KERNELS || VYR3A_NEON_KERNELS
     // The whole window on the quarter-level kernel when the pre-gains keep scaled() monotonic

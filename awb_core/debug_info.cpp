@@ -6,7 +6,7 @@
 
 #include "awb_core/state.h"
 #include "exact/exact.h"
-#include "records/awb_records.h"
+#include "vyr3a/awb_records.h"
 
 namespace {
 

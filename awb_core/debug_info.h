@@ -2,11 +2,8 @@
 // left, the last input and output, and all tuning values, one tagged entry per value.
 #pragma once
 
-#include "records/awb_debug_record.h"
-#include "records/types.h"
+#include "vyr3a/awb_debug_record.h"
+#include "exact/short_types.h"
+#include "vyr3a/awb_core.h"
 
-// Writes entry `index`: tag 0x02000000 | (index & 0xFFFF), then `value`.
-VYR3A_EXPORT void setDebugTag(dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T* pDbg, int index, int value);
-
-// Clears the whole record and writes entries 25..331. The result is always 0.
-VYR3A_EXPORT i32 VyrAwbCoreGetDebugInfo(dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T* pDbg);
+// setDebugTag and VyrAwbCoreGetDebugInfo are declared in vyr3a/awb_core.h.

@@ -3,10 +3,10 @@
 // channel 1.0, and the frame-to-frame limiter both advanced methods apply to main2's gain.
 #pragma once
 
-#include "records/awb_records.h"
+#include "vyr3a/awb_records.h"
+#include "vyr3a/awb_core.h"
 
-VYR3A_EXPORT void AAOAdvPPSync(SYNC_AWB_INPUT_INFO_STRUCT* in, AWB_SYNC_RESULT& result);
-VYR3A_EXPORT void reformatAWBGain(AWB_GAIN_T& in, AWB_GAIN_T& out);
+// AAOAdvPPSync and reformatAWBGain are declared in vyr3a/awb_core.h.
 
 // Moves main2 from rSub_preGain toward `n` by at most the master's own relative change plus
 // the enhancement; writes result.rAwbGain and the limiter globals. `caller` fills "[%s]";

@@ -15,8 +15,8 @@
 #include "awb_core/white_point.h"
 #include "exact/exact.h"
 #include "platform/platform.h"
-#include "records/awb_mapping_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/awb_mapping_records.h"
+#include "vyr3a/awb_records.h"
 
 namespace {
 

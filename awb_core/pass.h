@@ -5,16 +5,11 @@
 
 #include <cstddef>
 
-#include "records/awb_records.h"
-#include "records/types.h"
+#include "vyr3a/awb_records.h"
+#include "exact/short_types.h"
+#include "vyr3a/awb_core.h"
 
-struct SYNC_AWB_AAO_MAPPING_INFO_STRUCT;
-struct SYNC_AWB_OUTPUT_INFO_STRUCT;
-
-// One pass; fills the whole output record. The result is always 0.
-VYR3A_EXPORT i32 VyrAwbCoreMain(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMapping,
-                                SYNC_AWB_INPUT_INFO_STRUCT* pInput,
-                                SYNC_AWB_OUTPUT_INFO_STRUCT* pOutput);
+// VyrAwbCoreMain is declared in vyr3a/awb_core.h.
 
 // The module copy of the input record holds the record's head and each camera's fields but
 // those in [kAwbCamUnheldFrom, kAwbCamUnheldTo): its parent-block arrays and the reserved words

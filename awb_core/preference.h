@@ -3,11 +3,7 @@
 // tuning in between the two LV thresholds.
 #pragma once
 
-#include "records/types.h"
+#include "exact/short_types.h"
+#include "vyr3a/awb_core.h"
 
-struct SYNC_AWB_PREFER_TUNING_STRUCT;
-
-// Reads the 21 factors of rBase, writes all 21 weighted factors into rOut. Uses the pass values
-// gmain_curr_lv, glv_th_low, glv_th_high and gprefer_lv_range (the latter positive).
-VYR3A_EXPORT void Calculate_SyncWB_weight_baseLV(SYNC_AWB_PREFER_TUNING_STRUCT& rBase,
-                                                 SYNC_AWB_PREFER_TUNING_STRUCT& rOut);
+// Calculate_SyncWB_weight_baseLV is declared in vyr3a/awb_core.h.

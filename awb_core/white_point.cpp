@@ -12,8 +12,8 @@
 #include "awb_core/state.h"
 #include "exact/exact.h"
 #include "platform/platform.h"
-#include "records/awb_mapping_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/awb_mapping_records.h"
+#include "vyr3a/awb_records.h"
 #if VYR3A_AVX2_KERNELS
 #include <immintrin.h>
 #endif
@@ -47,24 +47,20 @@ i32 hold(i32 v, i32 hi) { return ex::clamp<i32>(v, 0, hi); }
 
 struct Band {
     const u32* lo_hi;
-    bool holds(u32 v) const { return lo_hi[0] < v && v < lo_hi[1]; }
 };
 
-// lo < (g * scale) / r < hi, with the product and quotient taken as signed 32-bit values and
-// compared unsigned. For a non-negative product and a positive divisor the quotient's band is
-// decided by exact 64-bit products instead of the division.
+// lo < (g * scale) / r < hi, with the product and the quotient formed in 64 bits from the
+// unsigned plane values and compared unsigned (r = 0 gives the quotient 0). Decided without the
+// division: the quotient lies inside exactly when (lo + 1) * r <= g * scale < hi * r, all three
+// products exact in 64 bits; r = 0 fails the upper test as the quotient 0 fails lo < 0.
 bool ratio_in_band(u32 g, u32 r, i32 scale, const Band& band) {
-    const i32 p = ex::mul(ex::s32(g), scale);
-    const i32 d = ex::s32(r);
-    if (p >= 0 && d > 0) {
-        const uint64_t pp = ex::u32(p), dd = ex::u32(d);
-        return pp >= (static_cast<uint64_t>(band.lo_hi[0]) + 1u) * dd && pp < static_cast<uint64_t>(band.lo_hi[1]) * dd;
-    }
-    return band.holds(ex::u32(ex::div(p, d)));
+    const uint64_t p = ex::umulw(g, ex::u32(scale));
+    return p >= ex::umulw(band.lo_hi[0], r) + r && p < ex::umulw(band.lo_hi[1], r);
 }
 
 // How one camera's window is scanned for white blocks. `scale` is the unit of the G/R and G/B
 // ratios (100 for main, 512 for main2); `gain` is applied to the summed levels (main only).
+// The area sums are 64-bit and wrap at 64 bits.
 struct Scan {
     const SYNC_AWB_POINT_T* lu;
     const SYNC_AWB_POINT_T* rd;
@@ -72,7 +68,7 @@ struct Scan {
     Band gr, gb;
     const AWB_GAIN_T* gain;
     u32* counts;
-    u32 (*sums)[3];
+    uint64_t (*sums)[3];
 };
 
 // Columns xs <= x < xe of one row filled block by block: each plane value the low 32 bits of
@@ -87,15 +83,17 @@ void fill_exact(const uint16_t* src, u32* planes, u32 e0, u32 xs, u32 xe, const 
     }
 }
 
-// Adds `n` white blocks with these summed levels to area a of the camera's tables (main's sums
-// are taken with its gain: the sum of gain x v wrapped to 32 bits is gain x (the wrapped sum)).
+// Adds `n` white blocks with these summed plane values to area a of the camera's tables (main's
+// sums are taken with its gain's 32-bit pattern: the sum of gain x v wrapped to 64 bits is
+// gain x (the sum of v), wrapped).
 // Kept inline: as a call it changes how the AVX2 kernel's loop is compiled and slows it by ~5 %.
-inline __attribute__((always_inline)) void add_to_area(const Scan& sc, u32 a, u32 n, u32 r, u32 g, u32 b) {
+inline __attribute__((always_inline)) void add_to_area(const Scan& sc, u32 a, u32 n, uint64_t r, uint64_t g,
+                                                       uint64_t b) {
     sc.counts[a] += n;
     if (sc.gain) {
-        sc.sums[a][0] += ex::umul(ex::u32(sc.gain->i4R), r);
-        sc.sums[a][1] += ex::umul(ex::u32(sc.gain->i4G), g);
-        sc.sums[a][2] += ex::umul(ex::u32(sc.gain->i4B), b);
+        sc.sums[a][0] += ex::umul64(ex::u32(sc.gain->i4R), r);
+        sc.sums[a][1] += ex::umul64(ex::u32(sc.gain->i4G), g);
+        sc.sums[a][2] += ex::umul64(ex::u32(sc.gain->i4B), b);
     } else {
         sc.sums[a][0] += r;
         sc.sums[a][1] += g;
@@ -128,30 +126,25 @@ int gWpFastKernel = 0;
 [[maybe_unused]] bool use_wide() { return vyr3a::platform::wide_kernels(gWpFastKernel); }
 
 #if VYR3A_NEON_KERNELS
-// lo < p / d < hi for four lanes where 0 <= p < 2^31 and 0 < d < 2^31: (lo + 1) * d <= p < hi * d
-// in exact 64-bit products (l = lo + 1, h = hi), as ratio_in_band decides it; dl is the divisor
-// of the low edge, dh that of the high one (the same d for one band).
-inline uint32x4_t band4(uint32x4_t p, uint32x4_t dl, uint32x4_t dh, uint32x2_t l, uint32x2_t h) {
-    const uint64x2_t pl = vmovl_u32(vget_low_u32(p)), ph = vmovl_high_u32(p);
-    const uint64x2_t okL = vandq_u64(vcgeq_u64(pl, vmull_u32(vget_low_u32(dl), l)), vcltq_u64(pl, vmull_u32(vget_low_u32(dh), h)));
-    const uint64x2_t okH =
-        vandq_u64(vcgeq_u64(ph, vmull_u32(vget_high_u32(dl), l)), vcltq_u64(ph, vmull_u32(vget_high_u32(dh), h)));
-    return vcombine_u32(vmovn_u64(okL), vmovn_u64(okH));
+// lo < p / d < hi for two lanes of the 64-bit products p = G * scale (G, scale < 2^32): exactly
+// (lo + 1) * d <= p < hi * d in exact 64-bit products (l = lo + 1, h = hi), as ratio_in_band
+// decides it, a divisor d = 0 included; dl is the divisor of the low edge, dh that of the high
+// one (the same d for one band).
+inline uint64x2_t band2(uint64x2_t p, uint32x2_t dl, uint32x2_t dh, uint32x2_t l, uint32x2_t h) {
+    return vandq_u64(vcgeq_u64(p, vmull_u32(dl, l)), vcltq_u64(p, vmull_u32(dh, h)));
 }
-inline uint32x4_t in_band4(uint32x4_t p, uint32x4_t d, uint32x2_t l, uint32x2_t h) { return band4(p, d, d, l, h); }
-
-// Both bands at once when they are the same band: with l, h >= 0 and the products exact,
-// l * R <= p and l * B <= p is l * max(R, B) <= p, and p < h * R and p < h * B is p < h * min(R, B).
-inline uint32x4_t in_same_bands4(uint32x4_t p, uint32x4_t R, uint32x4_t B, uint32x2_t l, uint32x2_t h) {
-    return band4(p, vmaxq_u32(R, B), vminq_u32(R, B), l, h);
+// The same for four lanes, p given as its low (pl) and high (ph) pairs.
+inline uint32x4_t band4(uint64x2_t pl, uint64x2_t ph, uint32x4_t dl, uint32x4_t dh, uint32x2_t l, uint32x2_t h) {
+    return vcombine_u32(vmovn_u64(band2(pl, vget_low_u32(dl), vget_low_u32(dh), l, h)),
+                        vmovn_u64(band2(ph, vget_high_u32(dl), vget_high_u32(dh), l, h)));
 }
 
 // plain_scan_row four blocks at a time: the luma band on G, then both ratio bands by exact
-// products. A group with a block inside the luma band whose G * scale or divisor falls outside
-// the exact products' range (negative, or a zero divisor) is scanned block by block. The
-// white blocks' plane values add up in 32-bit lanes that wrap as the plain sums do, and go into
-// their area once per 40-column segment (main's gain then taken once: the wrapped sum of
-// gain x v is gain x (the wrapped sum of v), wrapped).
+// 64-bit products. With the same band for both ratios, l * R <= p and l * B <= p is
+// l * max(R, B) <= p, and p < h * R and p < h * B is p < h * min(R, B) (l, h >= 0, products
+// exact). The white blocks' plane values add up in 64-bit lanes (pairwise), and go into their
+// area once per 40-column segment (main's gain then taken once: the wrapped sum of gain x v is
+// gain x (the sum of v), wrapped at 64 bits).
 template <bool kSameBands>
 void scan_row_neon(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
     const u32* const P0 = planes;
@@ -160,7 +153,7 @@ void scan_row_neon(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
     const u32 grLo = sc.gr.lo_hi[0], gbLo = sc.gb.lo_hi[0];
     if (grLo == 0xffffffffu || gbLo == 0xffffffffu) return;  // no quotient lies above the top
     const uint32x4_t ylo = vdupq_n_u32(gWPTuningParam.WP_Y_th[0]), yhi = vdupq_n_u32(gWPTuningParam.WP_Y_th[1]);
-    const uint32x4_t scale = vdupq_n_u32(ex::u32(sc.scale));
+    const u32 scale = ex::u32(sc.scale);
     const uint32x2_t lR = vdup_n_u32(grLo + 1), hR = vdup_n_u32(sc.gr.lo_hi[1]);
     const uint32x2_t lB = vdup_n_u32(gbLo + 1), hB = vdup_n_u32(sc.gb.lo_hi[1]);
     const u32 e0 = y * kPlaneW;
@@ -168,28 +161,22 @@ void scan_row_neon(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
     for (u32 xs = x0; xs < x1;) {
         const u32 seg = xs / kAreaW;
         const u32 xe = x1 < (seg + 1) * kAreaW ? x1 : (seg + 1) * kAreaW;
-        uint32x4_t cnt = vdupq_n_u32(0), sr = cnt, sg = cnt, sb = cnt;
+        uint32x4_t cnt = vdupq_n_u32(0);
+        uint64x2_t sr = vdupq_n_u64(0), sg = sr, sb = sr;
         u32 x = xs;
         for (; x + 4 <= xe; x += 4) {
             const uint32x4_t R = vld1q_u32(P0 + e0 + x), G = vld1q_u32(P1 + e0 + x), B = vld1q_u32(P2 + e0 + x);
             const uint32x4_t luma = vandq_u32(vcgtq_u32(G, ylo), vcltq_u32(G, yhi));
-            const uint32x4_t p = vmulq_u32(G, scale);
-            const uint32x4_t exact =
-                vandq_u32(vcgezq_s32(vreinterpretq_s32_u32(p)),
-                          vandq_u32(vcgtzq_s32(vreinterpretq_s32_u32(R)), vcgtzq_s32(vreinterpretq_s32_u32(B))));
-            if (vmaxvq_u32(vbicq_u32(luma, exact)) != 0) {
-                plain_scan_row(planes, y, x, x + 4, sc);
-                continue;
-            }
-            const uint32x4_t bands = kSameBands ? in_same_bands4(p, R, B, lR, hR)
-                                                : vandq_u32(in_band4(p, R, lR, hR), in_band4(p, B, lB, hB));
+            const uint64x2_t pl = vmull_n_u32(vget_low_u32(G), scale), ph = vmull_high_n_u32(G, scale);
+            const uint32x4_t bands = kSameBands ? band4(pl, ph, vmaxq_u32(R, B), vminq_u32(R, B), lR, hR)
+                                                : vandq_u32(band4(pl, ph, R, R, lR, hR), band4(pl, ph, B, B, lB, hB));
             const uint32x4_t white = vandq_u32(luma, bands);
             cnt = vsubq_u32(cnt, white);
-            sr = vaddq_u32(sr, vandq_u32(white, R));
-            sg = vaddq_u32(sg, vandq_u32(white, G));
-            sb = vaddq_u32(sb, vandq_u32(white, B));
+            sr = vpadalq_u32(sr, vandq_u32(white, R));
+            sg = vpadalq_u32(sg, vandq_u32(white, G));
+            sb = vpadalq_u32(sb, vandq_u32(white, B));
         }
-        add_to_area(sc, rowArea + seg, vaddvq_u32(cnt), vaddvq_u32(sr), vaddvq_u32(sg), vaddvq_u32(sb));
+        add_to_area(sc, rowArea + seg, vaddvq_u32(cnt), vaddvq_u64(sr), vaddvq_u64(sg), vaddvq_u64(sb));
         if (x < xe) plain_scan_row(planes, y, x, xe, sc);
         xs = xe;
     }
@@ -439,23 +426,31 @@ __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 
             t[3] = _mm256_add_epi32(t[3], _mm256_and_si256(s.sbx, low));
         }
     }
+    // Every level summed here is at most 13107 and its plane value level x pre-gain exact (below
+    // 2^31), so an area's raw sums (at most 1200 blocks) fit 32 bits and its 64-bit sum of plane
+    // values is the full product of the pre-gain and the raw sum.
     const u32 gR = ex::u32(pre.i4R), gG = ex::u32(pre.i4G), gB = ex::u32(pre.i4B);
     for (u32 a = 0; a < kAreaNum; ++a)
-        add_to_area(sc, a, hsum(acc[a][0]), ex::umul(gR, hsum(acc[a][1])), ex::umul(gG, hsum(acc[a][2])),
-                    ex::umul(gB, hsum(acc[a][3])));
+        add_to_area(sc, a, hsum(acc[a][0]), ex::umulw(gR, hsum(acc[a][1])), ex::umulw(gG, hsum(acc[a][2])),
+                    ex::umulw(gB, hsum(acc[a][3])));
 }
 #endif
 
 // Copies a camera's child blocks, pre-gained, onto its planes (entries outside the camera's grid
-// are zero; blocks of a grid larger than the planes are not stored), and counts and sums the
-// white blocks of its window while each row is still at hand. Window entries outside the grid
-// are zero and so never white; rows and columns a previous call filled beyond the current grid
-// are cleared, so every entry outside it ends zero, as if all planes had been cleared first.
+// are zero, and so are those of a null buffer; blocks of a grid larger than the planes are not
+// stored), and counts and sums the white blocks of its window while each row is still at hand.
+// Window entries outside the grid are zero and so never white; rows and columns a previous call
+// filled beyond the current grid are cleared, so every entry outside it ends zero, as if all
+// planes had been cleared first.
 void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, const Scan& sc) {
     const u32 cols = ex::umul(5u, cam.u4ParentBlkNumX);
     const u32 rows = ex::umul(5u, cam.u4ParentBlkNumY);
-    const u32 keep_cols = cols < kPlaneW ? cols : kPlaneW;
-    const u32 keep_rows = rows < kPlaneH ? rows : kPlaneH;
+    // A null buffer reads as all-zero child blocks: their plane entries are 0 as beyond the grid,
+    // and a block with G = 0 is never white (the luma band's low edge is exclusive), so such a
+    // grid is neither filled nor scanned, only cleared.
+    const bool none = cam.pAaoBuf == nullptr;
+    const u32 keep_cols = none ? 0 : (cols < kPlaneW ? cols : kPlaneW);
+    const u32 keep_rows = none ? 0 : (rows < kPlaneH ? rows : kPlaneH);
 
     // Window corners are held on the plane grid, then to the filled part of it.
     const u32 x0 = ex::u32(hold(sc.lu->i4X, kPlaneW));
@@ -591,37 +586,43 @@ void SyncAwbWhitePoint(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMapping, SYNC_AWB_INPU
                 ex::umul(5u, main2.u4ParentBlkNumX), ex::umul(5u, main2.u4ParentBlkNumY));
     }
 
-    std::memset(g_rAreaWP_ApplyWBGain_info_main, 0, sizeof(g_rAreaWP_ApplyWBGain_info_main));
-    std::memset(g_rAreaWP_info_sub, 0, sizeof(g_rAreaWP_info_sub));
     std::memset(g_rWPArea_WPCount_main, 0, sizeof(g_rWPArea_WPCount_main));
     std::memset(g_rWPArea_WPCount_sub, 0, sizeof(g_rWPArea_WPCount_sub));
 
+    // The areas' R, G, B sums in 64 bits (main's, then main2's); the exported tables keep their
+    // low 32 bits.
+    uint64_t sums[2][kAreaNum][3] = {};
     const SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
     fill_and_scan(main, &gAWBChildBlk_main[0][0], 0,
                   Scan{&pMapping->rMainLU, &pMapping->rMainRD, 100, Band{t.GR_ratio_main}, Band{t.GB_ratio_main},
-                       &main.rPregain2, g_rWPArea_WPCount_main, g_rAreaWP_ApplyWBGain_info_main});
+                       &main.rPregain2, g_rWPArea_WPCount_main, sums[0]});
     fill_and_scan(main2, &gAWBChildBlk_sub[0][0], 1,
                   Scan{&pMapping->rMain2LU, &pMapping->rMain2RD, 512, Band{t.GR_ratio_th_sub}, Band{t.GB_ratio_th_sub},
-                       nullptr, g_rWPArea_WPCount_sub, g_rAreaWP_info_sub});
+                       nullptr, g_rWPArea_WPCount_sub, sums[1]});
+    for (u32 a = 0; a < kAreaNum; ++a)
+        for (u32 c = 0; c < 3; ++c) {
+            g_rAreaWP_ApplyWBGain_info_main[a][c] = static_cast<u32>(sums[0][a][c]);
+            g_rAreaWP_info_sub[a][c] = static_cast<u32>(sums[1][a][c]);
+        }
 
     const u32 threshold = ex::umul(t.WP_area_hit_ratio, 1200u);
     u32 areas = 0;
-    u32 sm_r = 0, sm_g = 0, sm_b = 0, ss_r = 0, ss_g = 0, ss_b = 0;
+    uint64_t sm[3] = {0, 0, 0}, ss[3] = {0, 0, 0};
     for (u32 a = 0; a < kAreaNum; ++a) {
         if (g_rWPArea_WPCount_main[a] > threshold && g_rWPArea_WPCount_sub[a] > threshold) {
             ++areas;
-            sm_r += g_rAreaWP_ApplyWBGain_info_main[a][0];
-            sm_g += g_rAreaWP_ApplyWBGain_info_main[a][1];
-            sm_b += g_rAreaWP_ApplyWBGain_info_main[a][2];
-            ss_r += g_rAreaWP_info_sub[a][0];
-            ss_g += g_rAreaWP_info_sub[a][1];
-            ss_b += g_rAreaWP_info_sub[a][2];
+            for (u32 c = 0; c < 3; ++c) {
+                sm[c] += sums[0][a][c];
+                ss[c] += sums[1][a][c];
+            }
         }
     }
 
     u32 wp_r = 0, wp_g = 0, wp_b = 0;
     if (areas > 0) {
-        const u32 q_r = ex::udiv(sm_r, ss_r), q_g = ex::udiv(sm_g, ss_g), q_b = ex::udiv(sm_b, ss_b);
+        const u32 q_r = static_cast<u32>(ex::udiv64(sm[0], ss[0]));
+        const u32 q_g = static_cast<u32>(ex::udiv64(sm[1], ss[1]));
+        const u32 q_b = static_cast<u32>(ex::udiv64(sm[2], ss[2]));
         u32 m = q_r;
         if (ex::s32(q_g) < ex::s32(m)) m = q_g;
         if (ex::s32(q_b) < ex::s32(m)) m = q_b;

@@ -3,20 +3,10 @@
 // the resulting gain into the blending result by how many areas agree.
 #pragma once
 
-#include "records/types.h"
+#include "exact/short_types.h"
+#include "vyr3a/awb_core.h"
 
-struct SYNC_AWB_AAO_MAPPING_INFO_STRUCT;
-struct SYNC_AWB_INPUT_INFO_STRUCT;
-struct AWB_SYNC_RESULT;
-
-// Weight of the white-point gain in percent (0..100) for `areas` counting areas, rising
-// from the PP_ratio_table entry `low` to `high`.
-VYR3A_EXPORT u32 calPpWpGainWeight(u32 areas, u8 low, u8 high);
-
-// Fills rResult.rAwbGain (gSyncResult[2] in the pass) from gSyncResult[1] and the white points;
-// never writes rResult.IsFreeRun.
-VYR3A_EXPORT void SyncAwbWhitePoint(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMapping,
-                                    SYNC_AWB_INPUT_INFO_STRUCT* pInput, AWB_SYNC_RESULT& rResult);
+// calPpWpGainWeight and SyncAwbWhitePoint are declared in vyr3a/awb_core.h.
 
 // Module-private, for the tests: 0 lets the white-point walk use the processor's best kernel,
 // 1 keeps it off the AVX2 one.

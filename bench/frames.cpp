@@ -13,11 +13,11 @@
 
 #include "ae_core/regression.h"
 #include "awb_core/pass.h"
-#include "interface/sync_ae.h"
-#include "interface/sync_awb.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 #include "platform/platform.h"
-#include "records/ae_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/ae_records.h"
+#include "vyr3a/awb_records.h"
 #if VYR3A_AVX2_KERNELS
 #include <immintrin.h>
 #endif

@@ -30,6 +30,9 @@ inline uint32_t umul(uint32_t a, uint32_t b) { return static_cast<uint32_t>(stat
 inline int64_t add64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
 inline int64_t sub64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
 inline int64_t mul64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+inline uint64_t umul64(uint64_t a, uint64_t b) { return a * b; }
+// The full product of two unsigned 32-bit values (never wraps).
+inline uint64_t umulw(uint32_t a, uint32_t b) { return static_cast<uint64_t>(a) * b; }
 
 // ---- division: a zero divisor gives 0; signed division truncates toward zero ----
 inline int32_t div(int32_t a, int32_t b) {

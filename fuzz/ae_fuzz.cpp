@@ -9,11 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "exact/short_types.h"
 #include "fuzz/fuzz_input.h"
-#include "interface/sync_ae.h"
+#include "vyr3a/sync_ae.h"
 #include "platform/platform.h"
-#include "records/ae_debug_record.h"
-#include "records/ae_records.h"
+#include "vyr3a/ae_debug_record.h"
+#include "vyr3a/ae_records.h"
 
 namespace {
 

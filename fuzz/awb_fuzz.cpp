@@ -10,11 +10,12 @@
 #include <cstring>
 
 #include "awb_core/advanced.h"
+#include "exact/short_types.h"
 #include "fuzz/fuzz_input.h"
-#include "interface/sync_awb.h"
+#include "vyr3a/sync_awb.h"
 #include "platform/platform.h"
-#include "records/awb_debug_record.h"
-#include "records/awb_records.h"
+#include "vyr3a/awb_debug_record.h"
+#include "vyr3a/awb_records.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ uint16_t* camera(Input& in, SYNC_AWB_CAM_INFO_STRUCT& c) {
     uint16_t* buf = static_cast<uint16_t*>(std::malloc(blocks * 4 * sizeof(uint16_t)));
     Bulk v(in);
     for (size_t k = 0; k < blocks * 4; ++k) buf[k] = static_cast<uint16_t>(v.next());
-    c.pAaoBuf = (sel & 0xe0) == 0xe0 && blocks == 0 ? nullptr : buf;
+    c.pAaoBuf = (sel & 0xe0) == 0xe0 ? nullptr : buf;  // no buffer, whatever the grid
     return buf;
 }
 

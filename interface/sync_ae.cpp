@@ -1,7 +1,7 @@
 // The exposure half's interface classes: the lazily created AppSyncAe singleton, the
 // rearrangement of the caller's initialisation record into the core's order, and the
 // per-frame and feature-control entry points that run the mapping and the AE core.
-#include "interface/sync_ae.h"
+#include "vyr3a/sync_ae.h"
 
 #include <cstring>
 
@@ -9,6 +9,7 @@
 #include "ae_core/exposure.h"
 #include "ae_core/pass.h"
 #include "ae_core/state.h"
+#include "interface/ae_init_record.h"
 #include "mapping/ae_window.h"
 #include "platform/platform.h"
 

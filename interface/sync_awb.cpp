@@ -1,7 +1,7 @@
 // The white-balance half behind its public interface: a lazily created singleton that validates
 // the initialisation record, latches the two mapping values, maps the statistics windows each
 // frame and runs the AWB core, recording its lifecycle in gSyncAwbState.
-#include "interface/sync_awb.h"
+#include "vyr3a/sync_awb.h"
 
 #include <cstring>
 
@@ -10,8 +10,8 @@
 #include "awb_core/state.h"
 #include "mapping/awb_window.h"
 #include "platform/platform.h"
-#include "records/awb_mapping_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/awb_mapping_records.h"
+#include "vyr3a/awb_records.h"
 
 namespace {
 

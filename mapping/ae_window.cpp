@@ -8,7 +8,7 @@
 
 #include "exact/exact.h"
 #include "platform/platform.h"
-#include "records/ae_mapping_records.h"
+#include "vyr3a/ae_mapping_records.h"
 
 namespace {
 

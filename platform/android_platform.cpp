@@ -40,8 +40,6 @@ void property_ints(PropertyRead* reads, int n) {
 
 const char* dump_dir() { return "/sdcard/2async"; }
 
-std::FILE* file_open(const char* path, const char* mode) { return std::fopen(path, mode); }
-
 int make_dir(const char* path, unsigned mode) { return ::mkdir(path, static_cast<mode_t>(mode)); }
 
 void set_log_sink(LogSink, void*) {}

@@ -1,12 +1,14 @@
 // Host backend of the platform layer: properties come from the environment
 // (debug.sync2a.x -> DEBUG_SYNC2A_X), log lines go to the file named by VYR3A_LOG, to
 // standard error, or to an in-process sink, and dumps go under VYR3A_DUMP_DIR.
-// Nothing here is shared mutable state except the sink, so both halves may log at once.
+// The shared state (the sink and the open log file) is held in atomics, so both halves may log
+// at once without a lock.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -53,13 +55,64 @@ const char* env_value(const char* entry, const char* key) {
     return i > 0 && entry[i] == '=' ? entry + i + 1 : nullptr;
 }
 
-void write_all(int fd, const char* p, size_t n) {
+// Writes all n bytes (one write unless the system takes fewer); false when some could not be
+// written.
+bool write_all(int fd, const char* p, size_t n) {
     while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w <= 0) return;
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
         p += w;
         n -= static_cast<size_t>(w);
     }
+    return true;
+}
+
+// The log file stays open between lines. g_log_fd is its descriptor once one was opened (the
+// number never changes afterwards: another file is put in its place with dup2, so a line being
+// written at that moment goes to one file or the other, never to an unrelated descriptor), and
+// g_log_name the VYR3A_LOG value (getenv's pointer) it was opened for: the environment gives a
+// new pointer when the variable is set again, and the file is then opened again.
+std::atomic<int> g_log_fd{-1};
+std::atomic<const char*> g_log_name{nullptr};
+// The VYR3A_LOG value whose first failed line wrote the warning.
+std::atomic<const char*> g_log_warned{nullptr};
+
+// The descriptor of the log file named `name`, opened (append only) when it is not the one open;
+// -1 when it cannot be opened.
+int log_fd(const char* name) {
+    if (g_log_name.load(std::memory_order_acquire) == name) return g_log_fd.load(std::memory_order_acquire);
+    const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    int cur = g_log_fd.load(std::memory_order_acquire);
+    if (cur < 0 && g_log_fd.compare_exchange_strong(cur, fd, std::memory_order_acq_rel)) {
+        g_log_name.store(name, std::memory_order_release);
+        return fd;
+    }
+    // cur is the descriptor in use: the new file takes its place.
+    const bool moved = ::dup2(fd, cur) >= 0;
+    ::close(fd);
+    if (!moved) return -1;
+    g_log_name.store(name, std::memory_order_release);
+    return cur;
+}
+
+// strerror_r's text in either of its two forms.
+[[maybe_unused]] const char* error_text(int result, const char* buf) { return result == 0 ? buf : "unknown error"; }
+[[maybe_unused]] const char* error_text(const char* result, const char*) { return result; }
+
+// A line the log file named `name` did not take goes to standard error, after one warning line
+// for the first such line of that name.
+void log_failed(const char* name, int err, const char* line, size_t n) {
+    if (g_log_warned.exchange(name, std::memory_order_acq_rel) != name) {
+        char buf[128];
+        char warn[kLineMax + 256];
+        const int m = std::snprintf(warn, sizeof warn,
+                                    "W/vyr3a: cannot write the log file %s (%s); its lines go to standard error\n",
+                                    name, error_text(strerror_r(err, buf, sizeof buf), buf));
+        if (m > 0) write_all(2, warn, static_cast<size_t>(m) < sizeof warn ? static_cast<size_t>(m) : sizeof warn - 1);
+    }
+    write_all(2, line, n);
 }
 
 // The value of a property whose environment entry holds `env` (nullptr: no entry).
@@ -90,14 +143,12 @@ void emit(const char* tag, char* msg, int n) {
     size_t mlen = m < 0 ? 0 : (static_cast<size_t>(m) < sizeof line ? static_cast<size_t>(m) : sizeof line - 1);
     if (mlen > 0 && line[mlen - 1] != '\n') line[mlen - 1] = '\n';
 
+    // One append-only write per line: lines stay whole, also between processes sharing the file.
     const char* path = std::getenv("VYR3A_LOG");
     if (path != nullptr && path[0] != '\0') {
-        int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            write_all(fd, line, mlen);
-            ::close(fd);
-            return;
-        }
+        const int fd = log_fd(path);
+        if (fd < 0 || !write_all(fd, line, mlen)) log_failed(path, errno, line, mlen);
+        return;
     }
     write_all(2, line, mlen);
 }
@@ -153,8 +204,6 @@ const char* dump_dir() {
     const char* d = std::getenv("VYR3A_DUMP_DIR");
     return (d != nullptr && d[0] != '\0') ? d : "/sdcard/2async";
 }
-
-std::FILE* file_open(const char* path, const char* mode) { return std::fopen(path, mode); }
 
 int make_dir(const char* path, unsigned mode) { return ::mkdir(path, static_cast<mode_t>(mode)); }
 

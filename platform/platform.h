@@ -35,8 +35,16 @@ void property_ints(PropertyRead* reads, int n);
 // Directory the diagnostic dumps go to ("/sdcard/2async" on a device).
 const char* dump_dir();
 
-// File output for the dumps.
-std::FILE* file_open(const char* path, const char* mode);
+// File output for the dumps. write_whole_file writes the pieces, in order, to a new temporary
+// file in the directory of `path` (created exclusively, so never through an existing name),
+// closes it and only then renames it over `path`: a symbolic link there is replaced, never
+// followed. On any failure it removes the temporary file, leaves whatever `path` held as it was
+// and returns false.
+struct FilePiece {
+    const void* data;
+    std::size_t size;
+};
+bool write_whole_file(const char* path, const FilePiece* pieces, int count);
 int make_dir(const char* path, unsigned mode);
 
 // vsnprintf(buf, cap, fmt, ap) for the conversions the library's lines use (%d %i %u %x %s %%,

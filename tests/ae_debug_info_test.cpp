@@ -6,7 +6,7 @@
 
 #include "ae_core/debug_info.h"
 #include "ae_core/state.h"
-#include "records/ae_records.h"
+#include "vyr3a/ae_records.h"
 
 namespace {
 

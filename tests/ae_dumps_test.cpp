@@ -1,9 +1,14 @@
 // AE diagnostic dumps: the statistics bitmap byte for byte, file numbering per camera, the
-// missing-directory path, the null-buffer hold, and the P-line table text file.
+// missing-directory path, the null-buffer hold, the P-line table text file, and dumps that fail
+// half-way (a full file system), meet a symbolic link or replace an earlier file.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +22,7 @@
 #include "ae_core/dumps.h"
 #include "ae_core/exposure.h"
 #include "ae_core/state.h"
-#include "records/ae_records.h"
+#include "vyr3a/ae_records.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -33,6 +38,48 @@ std::vector<u8> read_file(const std::string& p) {
     std::ifstream f(p, std::ios::binary);
     return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
+
+std::string read_text(const std::string& p) {
+    const std::vector<u8> b = read_file(p);
+    return std::string(b.begin(), b.end());
+}
+
+void write_text(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// Every name in a directory (hidden ones included), sorted.
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Files of this process can grow to `bytes` only (a write beyond fails with EFBIG instead of
+// raising SIGXFSZ): a full file system for the duration of the scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        old_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = saved_;
+        r.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*old_)(int) = nullptr;
+};
 
 class AeDumpsTest : public ::testing::Test {
 protected:
@@ -246,6 +293,105 @@ TEST_F(AeDumpsTest, PathTooLongForTheSystemWritesNoFile) {
     EXPECT_EQ(msgs[4].rfind("[DumpPlineTbl] Dump Table file  ", 0), 0u);
     EXPECT_EQ(msgs[5].rfind("fail to open file to save file: ", 0), 0u);
     EXPECT_EQ(msgs[6], "mkdir err = -1");
+}
+
+TEST_F(AeDumpsTest, FailedWritesLeaveNothingPartialAndLinksAreReplacedNotFollowed) {
+    // Both dumps (a 32454-byte bitmap, a 200-line table) into a directory that holds, under the
+    // dump names, earlier good files or symbolic links to a file outside it, or that is missing,
+    // with or without a full file system (a 1024-byte file-size limit).
+    enum class Before { kEarlierFiles, kLinks, kNoDirectory };
+    struct Case {
+        const char* name;
+        Before before;
+        bool full;
+    };
+    const Case cases[] = {
+        {"earlier files, full file system", Before::kEarlierFiles, true},
+        {"earlier files replaced", Before::kEarlierFiles, false},
+        {"symbolic links replaced", Before::kLinks, false},
+        {"symbolic links, full file system", Before::kLinks, true},
+        {"missing directory", Before::kNoDirectory, false},
+    };
+    for (u32 i = 0; i < 200; ++i) gSyncPlineTbl[1][i] = strEvSetting{100000u + i, 20480u, 4096u, {}};
+    std::string table;
+    for (u32 i = 0; i < 200; ++i) table += "{" + std::to_string(100000 + i) + ", 20480, 4096, 0, 0, 0}, \n";
+    block(3, 4, 10, 20, 30);
+    m_vyrAE.u4DumpTable = 1;
+    bDbgSyncAe = 1;
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        use_dir(root_ + "/case" + std::to_string(k++));
+        const std::string bmp = dir_ + "/AAO_0_5.bmp", dat = dir_ + "/1_PlineTbl_Mode0_EvDiff-5.dat";
+        const std::string target = dir_ + "-target";
+        write_text(target, "not a dump");
+        if (c.before != Before::kNoDirectory) {
+            ASSERT_EQ(::mkdir(dir_.c_str(), 0700), 0);
+        }
+        if (c.before == Before::kEarlierFiles) {
+            write_text(bmp, "earlier bitmap");
+            write_text(dat, "earlier table");
+        }
+        if (c.before == Before::kLinks) {
+            ASSERT_EQ(::symlink(target.c_str(), bmp.c_str()), 0);
+            ASSERT_EQ(::symlink(target.c_str(), dat.c_str()), 0);
+        }
+        gDumpStatIndex[0] = 5;
+        log_.clear();
+        int statResult, tableResult;
+        {
+            FileSizeLimit limit(c.full ? 1024 : RLIM_INFINITY);
+            statResult = DumpStatBuff(0, buf_);
+            tableResult = DumpPlineTbl(1, 0, -5);
+        }
+        EXPECT_EQ(gDumpStatIndex[0], 6u);
+        EXPECT_EQ(read_text(target), "not a dump");  // never written through a link
+        // Without the directory the bitmap fails and creates it; the table then goes in.
+        const bool statWritten = !c.full && c.before != Before::kNoDirectory, tableWritten = !c.full;
+        EXPECT_EQ(statResult, statWritten ? 0 : -1);
+        EXPECT_EQ(tableResult, tableWritten ? 0 : -1);
+        std::vector<std::string> want;
+        if (statWritten) {
+            want.push_back("[DumpStatBuff] File : " + bmp);
+        } else {
+            want.push_back("[DumpStatBuff] Fail to open file to save file: " + bmp);
+            want.push_back(c.before == Before::kNoDirectory ? "mkdir err = 0" : "mkdir err = -1");
+        }
+        want.push_back("[DumpPlineTbl] Dump Table file  " + dat);
+        if (!tableWritten) {
+            want.push_back("fail to open file to save file: " + dat);
+            want.push_back("mkdir err = -1");
+        }
+        EXPECT_EQ(log_.messages(), want);
+        // Only the dump names, nothing partial or temporary beside them.
+        std::vector<std::string> names{"1_PlineTbl_Mode0_EvDiff-5.dat"};
+        if (c.before != Before::kNoDirectory) names.push_back("AAO_0_5.bmp");
+        EXPECT_EQ(names_in(dir_), names);
+        struct stat st;
+        if (statWritten) {
+            // Whole files of their own in place of what was there.
+            ASSERT_EQ(::lstat(bmp.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            const std::vector<u8> f = read_file(bmp);
+            ASSERT_EQ(f.size(), 32454u);
+            EXPECT_EQ(f[54 + 360 * 4 + 9], 30);
+        }
+        if (tableWritten) {
+            ASSERT_EQ(::lstat(dat.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(read_text(dat), table);
+        }
+        if (c.full && c.before == Before::kEarlierFiles) {
+            EXPECT_EQ(read_text(bmp), "earlier bitmap");
+            EXPECT_EQ(read_text(dat), "earlier table");
+        }
+        if (c.full && c.before == Before::kLinks) {
+            ASSERT_EQ(::lstat(bmp.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            ASSERT_EQ(::lstat(dat.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        }
+    }
 }
 
 TEST_F(AeDumpsTest, PlineTableOfACameraBeyondTheTablesIsNotWritten) {

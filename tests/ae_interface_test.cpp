@@ -14,9 +14,10 @@
 
 #include "ae_core/exposure.h"
 #include "ae_core/state.h"
+#include "interface/ae_init_record.h"
 #include "ae_rig.h"
-#include "interface/sync_ae.h"
-#include "records/ae_debug_record.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/ae_debug_record.h"
 #include "support/log_capture.h"
 
 namespace {

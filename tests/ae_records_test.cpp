@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "ae_core/state.h"
-#include "records/ae_mapping_records.h"
-#include "records/ae_records.h"
+#include "vyr3a/ae_mapping_records.h"
+#include "vyr3a/ae_records.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "ae_core/state.h"
 #include "mapping/ae_window.h"
-#include "records/ae_mapping_records.h"
+#include "vyr3a/ae_mapping_records.h"
 #include "support/log_capture.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "awb_sync_support.h"
-#include "interface/sync_awb.h"
+#include "vyr3a/sync_awb.h"
 #include "platform/platform.h"
-#include "records/awb_debug_record.h"
+#include "vyr3a/awb_debug_record.h"
 #include "support/log_capture.h"
 
 namespace {

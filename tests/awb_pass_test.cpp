@@ -5,7 +5,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "awb_core/debug_info.h"
 #include "awb_core/pass.h"
 #include "awb_sync_support.h"
 #include "support/gain_expect.h"
@@ -105,6 +109,66 @@ TEST_F(AwbPass, MethodTwoTakesTheWhitePointResultWhichIsNeverFreeRun) {
     ExpectGain(gSyncResult[2].rAwbGain, 800, 600, 900);
     EXPECT_EQ(gSyncResult[3].IsFreeRun, 0);
     ExpectGain(out.rSubAwbGain, 682, 512, 768);
+}
+
+TEST_F(AwbPass, NullChildBuffersReadAsAllZeroBlocks) {
+    // Methods 0 to 2 with a null child buffer on main, main2 or both over a 24 x 18 grid, with
+    // all-zero blocks valid for the child statistics (low threshold 0) or not: everything the
+    // pass leaves (output, child statistics, white-point planes, counts and sums, debug record)
+    // is what the same grid of zero blocks gives, also after a pass that filled the planes.
+    struct Snapshot {
+        SYNC_AWB_OUTPUT_INFO_STRUCT out;
+        std::vector<u32> state;
+        std::unique_ptr<dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T> dbg{new dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T};
+    };
+    const auto append = [](std::vector<u32>& v, const void* p, std::size_t n) {
+        const std::size_t at = v.size();
+        v.resize(at + n / sizeof(u32));
+        std::memcpy(v.data() + at, p, n);
+    };
+    init->rPPTuning.u4YHighTh = 200;
+    init->rWPTuning.WP_Y_th[1] = init->rWPTuning.GR_ratio_main[1] = init->rWPTuning.GB_ratio_main[1] = 0xffffffffu;
+    init->rWPTuning.GR_ratio_th_sub[1] = init->rWPTuning.GB_ratio_th_sub[1] = 0xffffffffu;
+    in.get()->rLocationTrans.CamFovRatio = 40;
+    map = awb_test::Window(10, 5, 110, 85, 0, 0, 120, 90);
+    for (u32 method = 0; method < 3; ++method)
+        for (u32 lowTh : {0u, 4u})
+            for (int nulls = 1; nulls <= 3; ++nulls) {
+                init->SyncMode = method;
+                init->rPPTuning.u4YLowTh = lowTh;
+                Snapshot got[2];
+                for (int k = 0; k < 2; ++k) {
+                    // First a pass over bright blocks, then the zero (k = 0) or null (k = 1) buffers.
+                    Init();
+                    in.grid(0, 24, 18).grid(1, 24, 18);
+                    SameStatistics();
+                    for (int c = 0; c < 2; ++c)
+                        for (u32 y = 0; y < 90; ++y)
+                            for (u32 x = 0; x < 120; ++x) in.child(c, x, y, 1000, 1200, 900, 7);
+                    Pass();
+                    in.grid(0, 24, 18).grid(1, 24, 18);
+                    for (int c = 0; c < 2; ++c)
+                        if (k == 1 && (nulls & (1 << c))) in.cam(c).pAaoBuf = nullptr;
+                    got[k].out = Pass();
+                    append(got[k].state, &gAdvPPInfo, sizeof gAdvPPInfo);
+                    append(got[k].state, gAWBChildBlk_main, sizeof gAWBChildBlk_main);
+                    append(got[k].state, gAWBChildBlk_sub, sizeof gAWBChildBlk_sub);
+                    append(got[k].state, g_rWPArea_WPCount_main, sizeof g_rWPArea_WPCount_main);
+                    append(got[k].state, g_rWPArea_WPCount_sub, sizeof g_rWPArea_WPCount_sub);
+                    append(got[k].state, g_rAreaWP_ApplyWBGain_info_main, sizeof g_rAreaWP_ApplyWBGain_info_main);
+                    append(got[k].state, g_rAreaWP_info_sub, sizeof g_rAreaWP_info_sub);
+                    std::memset(got[k].dbg.get(), 0, sizeof *got[k].dbg);
+                    VyrAwbCoreGetDebugInfo(got[k].dbg.get());
+                }
+                const std::string what = "method " + std::to_string(method) + " low " + std::to_string(lowTh) +
+                                         " nulls " + std::to_string(nulls);
+                EXPECT_EQ(std::memcmp(&got[0].out, &got[1].out, sizeof got[0].out), 0) << what;
+                EXPECT_TRUE(got[0].state == got[1].state) << what;
+                EXPECT_EQ(std::memcmp(got[0].dbg.get(), got[1].dbg.get(), sizeof *got[0].dbg), 0) << what;
+                // Zero blocks are valid with the low threshold 0: main's window, main2's grid.
+                EXPECT_EQ(gAdvPPInfo.u4Count[0], lowTh == 0 ? 100u * 80u : 0u) << what;
+                EXPECT_EQ(gAdvPPInfo.u4Count[1], lowTh == 0 ? 120u * 90u : 0u) << what;
+            }
 }
 
 TEST_F(AwbPass, UnknownMethodRunsFreeAndIsStillTinted) {

@@ -5,8 +5,9 @@
 
 #include <cstddef>
 
-#include "records/awb_mapping_records.h"
-#include "records/awb_records.h"
+#include "exact/short_types.h"
+#include "vyr3a/awb_mapping_records.h"
+#include "vyr3a/awb_records.h"
 
 namespace {
 

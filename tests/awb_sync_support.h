@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "awb_core/state.h"
-#include "records/awb_mapping_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/awb_mapping_records.h"
+#include "vyr3a/awb_records.h"
 
 namespace awb_test {
 

@@ -166,6 +166,49 @@ TEST_F(AwbWhitePoint, MainSumsCarryTheSecondPreGainTwice) {
     EXPECT_EQ(g_rAreaWP_info_sub[0][2], 400u);
 }
 
+TEST_F(AwbWhitePoint, TwelveBitWhitesAtOneAndFourTimesPreGainFollowTheChannelRatios) {
+    // Every child block white on both cameras, 12-bit levels: main sees (0.8, 1, 2/3) x L and
+    // main2 (2/3, 1, 5/6) x L, so main / main2 per channel is (1.2, 1, 0.8) and the white-point
+    // gain (768, 640, 512). At 1.0x one of main's blocks adds 512 x 512 x L and at 4.0x main2's
+    // G x 512 reaches 2^31 from L = 2048 on: 32-bit sums or ratios would lose both.
+    SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+    t.WP_Y_th[0] = 0, t.WP_Y_th[1] = 0xffffffffu;
+    t.GR_ratio_main[0] = t.GB_ratio_main[0] = 100, t.GR_ratio_main[1] = t.GB_ratio_main[1] = 200;
+    t.GR_ratio_th_sub[0] = t.GB_ratio_th_sub[0] = 400, t.GR_ratio_th_sub[1] = t.GB_ratio_th_sub[1] = 1000;
+    t.PP_ratio_table[1] = 1;  // full weight: the result is W itself
+    struct Case {
+        i32 pregain;
+        bool textured;  // levels 1200 .. 3600 across the grid, else 3600 everywhere
+        int tolerance;  // of each channel of W against (768, 640, 512)
+    };
+    const Case cases[] = {{512, false, 0}, {2048, false, 0}, {512, true, 1}, {2048, true, 1}};
+    for (const Case& k : cases) {
+        in.cam(0).rPregain2 = in.cam(1).rPregain2 = Gain(k.pregain, k.pregain, k.pregain);
+        for (u32 y = 0; y < 90; ++y)
+            for (u32 x = 0; x < 120; ++x) {
+                const u32 L = k.textured ? 1200 + (x * 37 + y * 53) % 2401 : 3600;
+                in.child(0, x, y, static_cast<uint16_t>(L * 4 / 5), static_cast<uint16_t>(L),
+                         static_cast<uint16_t>(L * 2 / 3));
+                in.child(1, x, y, static_cast<uint16_t>(L * 2 / 3), static_cast<uint16_t>(L),
+                         static_cast<uint16_t>(L * 5 / 6));
+            }
+        const AWB_SYNC_RESULT r = Run();
+        for (u32 a = 0; a < 9; ++a) {
+            EXPECT_EQ(g_rWPArea_WPCount_main[a], 1200u) << k.pregain << " area " << a;
+            EXPECT_EQ(g_rWPArea_WPCount_sub[a], 1200u) << k.pregain << " area " << a;
+        }
+        EXPECT_NEAR(r.rAwbGain.i4R, 768, k.tolerance) << k.pregain << " " << k.textured;
+        EXPECT_NEAR(r.rAwbGain.i4G, 640, k.tolerance) << k.pregain << " " << k.textured;
+        EXPECT_EQ(r.rAwbGain.i4B, 512) << k.pregain << " " << k.textured;
+        if (!k.textured) {
+            // The exported sums keep the low 32 bits of the 64-bit sums.
+            const uint64_t g = static_cast<uint64_t>(k.pregain);
+            EXPECT_EQ(g_rAreaWP_ApplyWBGain_info_main[4][1], static_cast<u32>(1200 * g * g * 3600)) << k.pregain;
+            EXPECT_EQ(g_rAreaWP_info_sub[4][1], static_cast<u32>(1200 * g * 3600)) << k.pregain;
+        }
+    }
+}
+
 TEST_F(AwbWhitePoint, OnlyTheMappedWindowsAreScanned) {
     WorkedWhites();  // whites at x 0..9, y 0
     map = awb_test::Window(5, 0, 120, 90, 0, 0, 3, 1);

@@ -29,6 +29,8 @@ TEST(Exact, WrapAroundAddSubMul) {
     EXPECT_EQ(ex::usub(0u, 1u), kUMax);
     EXPECT_EQ(ex::umul(kUMax, kUMax), 1u);
     EXPECT_EQ(ex::umul(65536u, 65536u), 0u);
+    EXPECT_EQ(ex::umulw(kUMax, kUMax), 0xfffffffe00000001ull);
+    EXPECT_EQ(ex::umul64(0x100000000ull, 0x100000000ull), 0u);
 }
 
 TEST(Exact, DivisionByZeroGivesZeroAndTruncates) {

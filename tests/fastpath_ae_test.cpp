@@ -11,7 +11,7 @@
 
 #include "ae_core/regression.h"
 #include "ae_core/state.h"
-#include "records/ae_records.h"
+#include "vyr3a/ae_records.h"
 #include "support/log_capture.h"
 
 namespace {

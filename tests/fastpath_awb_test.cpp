@@ -18,8 +18,8 @@
 #include "awb_core/white_point.h"
 #include "awb_sync_support.h"
 #include "exact/exact.h"
-#include "records/awb_mapping_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/awb_mapping_records.h"
+#include "vyr3a/awb_records.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -30,11 +30,11 @@ constexpr u32 kW = 120, kH = 90, kN = kW * kH;
 struct WpRef {
     std::vector<u32> planes[2];
     u32 counts[2][9];
-    u32 sums[2][9][3];
+    u32 sums[2][9][3];  // the exported low 32 bits
     AWB_GAIN_T gain;
 };
 
-bool in_band(u32 v, const u32* b) { return b[0] < v && v < b[1]; }
+bool in_band(uint64_t v, const u32* b) { return b[0] < v && v < b[1]; }
 
 void ref_fill(const SYNC_AWB_CAM_INFO_STRUCT& cam, std::vector<u32>& pl) {
     pl.assign(4 * kN, 0);
@@ -50,51 +50,55 @@ void ref_fill(const SYNC_AWB_CAM_INFO_STRUCT& cam, std::vector<u32>& pl) {
         }
 }
 
-void ref_scan(const std::vector<u32>& pl, SYNC_AWB_POINT_T lu, SYNC_AWB_POINT_T rd, i32 scale, const u32* gr,
-              const u32* gb, const AWB_GAIN_T* gain, u32* counts, u32 (*sums)[3]) {
+void ref_scan(const std::vector<u32>& pl, SYNC_AWB_POINT_T lu, SYNC_AWB_POINT_T rd, u32 scale, const u32* gr,
+              const u32* gb, const AWB_GAIN_T* gain, u32* counts, uint64_t (*sums)[3]) {
     const i32 x0 = ex::clamp<i32>(lu.i4X, 0, kW), x1 = ex::clamp<i32>(rd.i4X, 0, kW);
     const i32 y0 = ex::clamp<i32>(lu.i4Y, 0, kH), y1 = ex::clamp<i32>(rd.i4Y, 0, kH);
     for (i32 y = y0; y < y1; ++y)
         for (i32 x = x0; x < x1; ++x) {
             const u32 e = static_cast<u32>(y) * kW + static_cast<u32>(x);
             const u32 r = pl[e], g = pl[kN + e], b = pl[2 * kN + e];
-            const u32 qr = ex::u32(ex::div(ex::mul(ex::s32(g), scale), ex::s32(r)));
-            const u32 qb = ex::u32(ex::div(ex::mul(ex::s32(g), scale), ex::s32(b)));
+            const uint64_t qr = ex::udiv64(static_cast<uint64_t>(g) * scale, r);
+            const uint64_t qb = ex::udiv64(static_cast<uint64_t>(g) * scale, b);
             if (!in_band(g, gWPTuningParam.WP_Y_th) || !in_band(qr, gr) || !in_band(qb, gb)) continue;
             const u32 a = static_cast<u32>(x) / 40 + 3 * (static_cast<u32>(y) / 30);
             counts[a] += 1;
-            sums[a][0] += gain ? ex::umul(ex::u32(gain->i4R), r) : r;
-            sums[a][1] += gain ? ex::umul(ex::u32(gain->i4G), g) : g;
-            sums[a][2] += gain ? ex::umul(ex::u32(gain->i4B), b) : b;
+            sums[a][0] += gain ? static_cast<uint64_t>(ex::u32(gain->i4R)) * r : r;
+            sums[a][1] += gain ? static_cast<uint64_t>(ex::u32(gain->i4G)) * g : g;
+            sums[a][2] += gain ? static_cast<uint64_t>(ex::u32(gain->i4B)) * b : b;
         }
 }
 
 WpRef reference_white_point(const SYNC_AWB_AAO_MAPPING_INFO_STRUCT& m, const SYNC_AWB_INPUT_INFO_STRUCT& in) {
     WpRef r;
     std::memset(r.counts, 0, sizeof r.counts);
-    std::memset(r.sums, 0, sizeof r.sums);
+    uint64_t sums[2][9][3] = {};
     const SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
     ref_fill(in.rMainCam, r.planes[0]);
     ref_fill(in.rMain2Cam, r.planes[1]);
     ref_scan(r.planes[0], m.rMainLU, m.rMainRD, 100, t.GR_ratio_main, t.GB_ratio_main, &in.rMainCam.rPregain2,
-             r.counts[0], r.sums[0]);
+             r.counts[0], sums[0]);
     ref_scan(r.planes[1], m.rMain2LU, m.rMain2RD, 512, t.GR_ratio_th_sub, t.GB_ratio_th_sub, nullptr, r.counts[1],
-             r.sums[1]);
+             sums[1]);
+    for (int k = 0; k < 2; ++k)
+        for (int a = 0; a < 9; ++a)
+            for (int c = 0; c < 3; ++c) r.sums[k][a][c] = static_cast<u32>(sums[k][a][c]);
     const u32 th = ex::umul(t.WP_area_hit_ratio, 1200u);
-    u32 n = 0, sm[3] = {0, 0, 0}, ss[3] = {0, 0, 0};
+    u32 n = 0;
+    uint64_t sm[3] = {0, 0, 0}, ss[3] = {0, 0, 0};
     for (int a = 0; a < 9; ++a) {
         if (r.counts[0][a] > th && r.counts[1][a] > th) {
             ++n;
             for (int c = 0; c < 3; ++c) {
-                sm[c] += r.sums[0][a][c];
-                ss[c] += r.sums[1][a][c];
+                sm[c] += sums[0][a][c];
+                ss[c] += sums[1][a][c];
             }
         }
     }
     u32 wp[3] = {0, 0, 0};
     if (n > 0) {
         u32 q[3];
-        for (int c = 0; c < 3; ++c) q[c] = ex::udiv(sm[c], ss[c]);
+        for (int c = 0; c < 3; ++c) q[c] = static_cast<u32>(ex::udiv64(sm[c], ss[c]));
         u32 mn = q[0];
         if (ex::s32(q[1]) < ex::s32(mn)) mn = q[1];
         if (ex::s32(q[2]) < ex::s32(mn)) mn = q[2];

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ae_core/exposure.h"
-#include "interface/sync_ae.h"
+#include "vyr3a/sync_ae.h"
 #include "tests/rel/scene.h"
 #include "tests/support/log_capture.h"
 

@@ -1,9 +1,14 @@
 // Host platform layer: property mapping and defaults, log line format, dump directory.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +21,44 @@
 namespace p = vyr3a::platform;
 
 namespace {
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Standard error goes to a temporary file while the scope lasts; text() reads what came.
+class StderrToFile {
+public:
+    StderrToFile() {
+        char tmpl[] = "/tmp/vyr3a_stderr_XXXXXX";
+        const int fd = mkstemp(tmpl);
+        path_ = tmpl;
+        saved_ = dup(2);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~StderrToFile() {
+        restore();
+        unlink(path_.c_str());
+    }
+    std::string text() {
+        restore();
+        return file_text(path_);
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    std::string path_;
+    int saved_ = -1;
+};
 
 TEST(HostPlatform, PropertyComesFromUpperCasedEnvironmentName) {
     unsetenv("DEBUG_SYNC2A_DUMPTABLE");
@@ -130,6 +173,84 @@ TEST(HostPlatform, TwoThreadsLogWholeLines) {
     EXPECT_EQ(ae, 500);
     EXPECT_EQ(awb, 500);
     unlink(path);
+}
+
+TEST(HostPlatform, LogLinesTheFileDoesNotTakeGoToStandardErrorAfterOneWarning) {
+    // /dev/full opens but takes no write: every line goes to standard error, the first after
+    // one warning line. A file that takes them gets them, and standard error nothing.
+    char path[] = "/tmp/vyr3a_log_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    struct Case {
+        const char* log;
+        std::string file, err;
+    };
+    const std::string warn = "W/vyr3a: cannot write the log file /dev/full (" + std::string(strerror(ENOSPC)) +
+                             "); its lines go to standard error\n";
+    const Case cases[] = {
+        {"/dev/full", "", warn + "D/AE: one\nD/AE: two 2\n"},
+        {path, "D/AE: one\nD/AE: two 2\n", ""},
+    };
+    for (const Case& c : cases) {
+        setenv("VYR3A_LOG", c.log, 1);
+        StderrToFile err;
+        p::log("AE", "one\n");
+        p::log("AE", "two %d", 2);
+        EXPECT_EQ(err.text(), c.err) << c.log;
+        EXPECT_EQ(file_text(path), c.file) << c.log;
+    }
+    unsetenv("VYR3A_LOG");
+    unlink(path);
+}
+
+TEST(HostPlatform, LogFileStaysOpenUntilTheVariableNamesAnotherAndProcessesKeepLinesWhole) {
+    char a[] = "/tmp/vyr3a_log_XXXXXX", b[] = "/tmp/vyr3a_log_XXXXXX";
+    for (char* path : {a, b}) {
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    const std::string moved = std::string(a) + ".moved";
+    setenv("VYR3A_LOG", a, 1);
+    p::log("AE", "first");
+    // The open file follows its rename: the name is not opened again for the next line.
+    ASSERT_EQ(rename(a, moved.c_str()), 0);
+    p::log("AE", "second");
+    EXPECT_EQ(file_text(moved), "D/AE: first\nD/AE: second\n");
+    EXPECT_NE(access(a, F_OK), 0);
+    // Another name: that file from the next line on.
+    setenv("VYR3A_LOG", b, 1);
+    p::log("AE", "third");
+    EXPECT_EQ(file_text(moved), "D/AE: first\nD/AE: second\n");
+    EXPECT_EQ(file_text(b), "D/AE: third\n");
+
+    // Two processes appending to one file: every line whole.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    const char* who = child == 0 ? "CHILD" : "PARENT";
+    for (int i = 0; i < 400; ++i) p::log(who, "line %d of a message long enough to be torn %s", i, std::string(200, 'x').c_str());
+    if (child == 0) _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    unsetenv("VYR3A_LOG");
+    std::ifstream in(b);
+    std::string line;
+    int lines[2] = {0, 0};
+    std::getline(in, line);  // "third"
+    const std::string tail = " of a message long enough to be torn " + std::string(200, 'x');
+    while (std::getline(in, line)) {
+        const bool c = line.rfind("D/CHILD: line ", 0) == 0, par = line.rfind("D/PARENT: line ", 0) == 0;
+        if ((c || par) && line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+            ++lines[c ? 0 : 1];
+        else
+            ADD_FAILURE() << "torn line: " << line;
+    }
+    EXPECT_EQ(lines[0], 400);
+    EXPECT_EQ(lines[1], 400);
+    unlink(moved.c_str());
+    unlink(b);
 }
 
 TEST(HostPlatform, CaptureSeesMessagesWithTags) {

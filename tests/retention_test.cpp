@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "interface/sync_ae.h"
-#include "interface/sync_awb.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 #include "platform/platform.h"
-#include "records/ae_debug_record.h"
-#include "records/awb_debug_record.h"
+#include "vyr3a/ae_debug_record.h"
+#include "vyr3a/awb_debug_record.h"
 #include "tests/rel/scene.h"
 #include "tests/support/log_capture.h"
 

@@ -7,13 +7,13 @@
 #include <exception>
 #include <iostream>
 
-#include "interface/sync_ae.h"
-#include "interface/sync_awb.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 #include "lib/capture.h"
 #include "lib/cli_common.h"
 #include "lib/debug_fields.h"
-#include "records/ae_debug_record.h"
-#include "records/awb_debug_record.h"
+#include "vyr3a/ae_debug_record.h"
+#include "vyr3a/awb_debug_record.h"
 
 using namespace vyr3a_tools;
 
@@ -93,8 +93,8 @@ int run(int argc, char** argv) {
             ae = XelSyncAe::createInstance();
             awb = XelSyncAwb::createInstance();
             CapturedInit& in = reader.init();
-            u32 rc_ae = ae->SyncAeInit(&in.ae);
-            u32 rc_awb = awb->SyncAwbInit(in.awb_record());
+            uint32_t rc_ae = ae->SyncAeInit(&in.ae);
+            uint32_t rc_awb = awb->SyncAwbInit(in.awb_record());
             if (rc_ae != S_SYNC_OK || rc_awb != S_SYNC_OK) {
                 std::fprintf(stderr, "vyr3a-replay: %s: the library refused the initialisation records (AE 0x%08X, AWB 0x%08X)\n",
                              path.c_str(), rc_ae, rc_awb);

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "lib/cli_common.h"
+#include "lib/compare.h"
 #include "lib/photo_scene.h"
 #include "lib/report.h"
 #include "lib/sim_model.h"
@@ -30,7 +31,7 @@ struct Options {
     std::vector<std::string> props;
     std::string scene_image;
     std::vector<std::string> scene_pair;
-    bool quiet = false, no_progress = false;
+    bool quiet = false, no_progress = false, compare = false;
 };
 
 // Checks the numbers, the properties and the modes; false (with the message printed) on the
@@ -69,6 +70,10 @@ bool check_values(Options& o) {
     }
     o.cfg.ae_mode = m->second;
     o.cfg.regression = o.regression == "auto" ? -1 : (o.regression == "on" ? 1 : 0);
+    if (o.compare && !o.cfg.record.empty()) {
+        fail_line(kTool, "--record " + o.cfg.record, "cannot be combined with --compare (one capture per run)");
+        return false;
+    }
     for (const std::string& p : o.props) {
         why = check_property_assignment(p);
         if (!why.empty()) {
@@ -114,6 +119,29 @@ bool check_outputs(const Options& o) {
     return true;
 }
 
+// Bytes a frame adds, measured on the built-in rigs (300 frames, studio): a capture frame
+// compressed (52 KB tele, 48 KB ultra-wide, 40 KB mono), and the library's log with the
+// debug switch off (1.8 KB) and on (9.6 KB); rounded up.
+constexpr double kCaptureBytesPerFrame = 56e3;
+constexpr double kLogBytesPerFrame = 2e3, kDebugLogBytesPerFrame = 10e3;
+constexpr double kWarnBytes = 1e9;
+
+// A warning on standard error (the run goes on) when the capture or the log would pass 1 GB.
+void warn_large_outputs(const Options& o, const std::string& log) {
+    const double runs = o.compare ? 8 : 1;
+    const double frames = static_cast<double>(o.cfg.frames) * runs;
+    auto warn = [&](const std::string& what, double per_frame) {
+        const double total = per_frame * frames;
+        if (total <= kWarnBytes) return;
+        char b[160];
+        std::snprintf(b, sizeof b, "warning: about %.1f GB for %.0f frames (%.0f KB a frame); the run goes on",
+                      total / 1e9, frames, per_frame / 1e3);
+        fail_line(kTool, what, b);
+    };
+    if (!o.cfg.record.empty()) warn("--record " + o.cfg.record, kCaptureBytesPerFrame);
+    if (log != "/dev/null") warn("log " + log, property_on("DEBUG_SYNC2A_ENABLE") ? kDebugLogBytesPerFrame : kLogBytesPerFrame);
+}
+
 int run(int argc, char** argv) {
     Options o;
     SimConfig& cfg = o.cfg;
@@ -121,7 +149,7 @@ int run(int argc, char** argv) {
                  "scene and writes a report directory."};
     app.footer(exit_codes_help());
     app.add_option("-n,--frames", o.frames, "number of frames, 1 to 1000000")->capture_default_str();
-    app.add_option("--rig", cfg.rig, "rig preset: tele (Bayer second camera, 1.5x narrower view) or mono")
+    app.add_option("--rig", cfg.rig, "rig preset: tele (Bayer second camera, 1.5x narrower view), ultrawide (Bayer, 1.5x wider view) or mono")
         ->check(CLI::IsMember(rig_presets()))
         ->capture_default_str();
     app.add_option("--scene", cfg.scene, "scene preset: studio or flat")
@@ -152,6 +180,8 @@ int run(int argc, char** argv) {
     app.add_option("--prop", o.props, "set a debug property as on a device, e.g. --prop debug.sync2a.enable=1");
     app.add_option("--log", o.log_path, "library log file, appended to (default: OUT/sync.log; VYR3A_LOG wins when set)");
     app.add_option("--dump-dir", o.dump_dir, "directory for the library's dumps (sets VYR3A_DUMP_DIR)");
+    app.add_flag("--compare", o.compare,
+                 "run the scene once per AE sync mode and once per AWB method and write one table (OUT/compare.csv)");
     app.add_flag("-q,--quiet", o.quiet, "no per-second table");
     app.add_flag("--no-progress", o.no_progress, "no progress line, even on a terminal");
     int rc = kExitOk;
@@ -191,9 +221,21 @@ int run(int argc, char** argv) {
         }
     }
     if (!o.dump_dir.empty()) ::setenv("VYR3A_DUMP_DIR", o.dump_dir.c_str(), 1);
+    warn_large_outputs(o, std::getenv("VYR3A_LOG"));
     cfg.table = !o.quiet;
     cfg.progress = !o.no_progress && ::isatty(2);
 
+    if (o.compare) {
+        Comparison cmp;
+        std::cout << "vyr3a-sim: rig " << cfg.rig << ", scene " << cfg.scene << ", " << cfg.frames
+                  << " frames a run; summary over the settled frames\n";
+        if (!run_comparison(cfg, cmp, err)) return fail_line(kTool, "--compare", err), kExitFailure;
+        std::cout << comparison_text(cmp);
+        const std::string path = o.out_dir + "/compare.csv";
+        if (!write_text_file(path, comparison_csv(cmp), err)) return fail_line(kTool, path, err), kExitFailure;
+        std::cout << "Table: " << path << "\n";
+        return kExitOk;
+    }
     if (!o.quiet) {
         std::cout << "vyr3a-sim: rig " << cfg.rig << ", scene " << cfg.scene << ", " << cfg.frames << " frames at "
                   << cfg.fps << " fps\n";
@@ -202,14 +244,15 @@ int run(int argc, char** argv) {
         std::cerr << "vyr3a-sim: " << err << "\n";
         return kExitFailure;
     }
-    if (!write_report(o.out_dir, cfg, res, err)) {
+    const std::string log = std::getenv("VYR3A_LOG");
+    if (!write_report(ReportInput{cfg, res, o.out_dir, log}, err)) {
         std::cerr << "vyr3a-sim: " << err << "\n";
         return kExitFailure;
     }
     std::cout << summary_text(cfg, res);
-    std::cout << "Report: " << o.out_dir << "/ (index.html, frames.csv, summary.json, chart.svg, outputs.txt, "
-              << res.views.size() << " views; library log "
-              << std::getenv("VYR3A_LOG") << ")\n";
+    std::string names;
+    for (const ReportFile& f : report_files()) names += (names.empty() ? "" : ", ") + f.name;
+    std::cout << "Report: " << o.out_dir << "/ (" << names << "; library log " << log << ")\n";
     if (!cfg.record.empty()) std::cout << "Capture: " << cfg.record << "\n";
     return kExitOk;
 }

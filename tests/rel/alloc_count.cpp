@@ -1,8 +1,8 @@
 // Counts heap allocations during frames after initialisation: malloc and its relatives and
 // every operator new are interposed here and counted while a window is open. Both halves
 // run every AE sync mode and every AWB method, with the debug switches off and then on
-// (dumps off), asking for the debug records and the mapping-index lookup as well. Any
-// allocation inside a window fails the test.
+// (dumps off), asking for the debug records and the mapping-index lookup as well, and AWB
+// frames without child buffers. Any allocation inside a window fails the test.
 #include <malloc.h>
 
 #include <atomic>
@@ -12,11 +12,11 @@
 #include <cstring>
 #include <new>
 
-#include "interface/sync_ae.h"
-#include "interface/sync_awb.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 #include "platform/platform.h"
-#include "records/ae_debug_record.h"
-#include "records/awb_debug_record.h"
+#include "vyr3a/ae_debug_record.h"
+#include "vyr3a/awb_debug_record.h"
 #include "tests/rel/scene.h"
 
 extern "C" void* __libc_malloc(size_t);
@@ -139,6 +139,9 @@ void awb_run(AwbScene& s, const char* what) {
         awb->SyncAwbInit(&s.init);
         for (unsigned f = 0; f < 6; ++f, ++frames) {
             make_awb_frame(s, v, f, 31);
+            // The last frames without child buffers (main's, then both).
+            if (f >= 4) s.in.rMainCam.pAaoBuf = nullptr;
+            if (f >= 5) s.in.rMain2Cam.pAaoBuf = nullptr;
             dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T dbg;
             window_begin();
             awb->SyncAwbMain(&s.in, &s.out);

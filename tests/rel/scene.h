@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "records/ae_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/ae_records.h"
+#include "vyr3a/awb_records.h"
+#include "exact/short_types.h"
 
 namespace vyr3a_rel {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "awb_core/state.h"
-#include "records/awb_records.h"
+#include "vyr3a/awb_records.h"
 
 namespace vyr3a_test {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "records/awb_records.h"
+#include "vyr3a/awb_records.h"
 
 inline void ExpectGain(const AWB_GAIN_T& g, i32 r, i32 gg, i32 b, const std::string& what = "") {
     EXPECT_EQ(g.i4R, r) << what;

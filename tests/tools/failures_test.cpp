@@ -44,6 +44,7 @@ TEST(ToolsFailures, EachBadInputEndsInOneLineAndTheRightStatusBeforeAnyWork) {
         {kSim + " --no-progress -o " + out + " --record " + file + "/c.bin", 1, "vyr3a-sim: --record " + file + "/c.bin : cannot create"},
         {sim + "--prop debug.sync2a.nosuch=1", 2,
          "vyr3a-sim: --prop debug.sync2a.nosuch=1 : unknown property debug.sync2a.nosuch; known: debug.sync2a.enable, "},
+        {sim + "--compare", 2, "vyr3a-sim: --record " + cap + " : cannot be combined with --compare"},
         {sim + "--prop enable=1", 2, "vyr3a-sim: --prop enable=1 : needs debug.sync2a.NAME=VALUE"},
         {sim + "--seed -1", 2, "vyr3a-sim: --seed -1 : must not be negative"},
         {sim + "--seed 12345678901234567890123", 2, "vyr3a-sim: --seed 12345678901234567890123 : too large"},

@@ -17,14 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "interface/sync_ae.h"
-#include "interface/sync_awb.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 #include "lib/capture.h"
 #include "lib/debug_fields.h"
 #include "lib/simulator.h"
-#include "records/ae_debug_record.h"
-#include "records/awb_debug_record.h"
 #include "tool_run.h"
+#include "vyr3a/ae_debug_record.h"
+#include "vyr3a/awb_debug_record.h"
+
+#include <zstd.h>
 
 using namespace vyr3a_tools;
 using namespace vyr3a_tool_tests;
@@ -117,13 +119,27 @@ TEST(ToolsReplay, RefusesTruncatedCorruptAndForeignCaptures) {
     const ChunkPos f1 = frames[1];
 
     std::string flipped = good;
-    flipped[f1.at + 8 + 5000] ^= 0x40;
-    std::string bad_len = good;  // AE input blob of frame 1 claims 900 bytes (checksum fixed up)
+    flipped[f1.at + 8 + f1.len / 2] ^= 0x40;
+    // AE input blob of frame 1 claims 900 bytes: the frame decompressed, changed, compressed
+    // again and its checksum fixed up.
+    std::string bad_len = good.substr(0, f1.at);
     {
+        std::string raw(ZSTD_getFrameContentSize(good.data() + f1.at + 8, f1.len), '\0');
+        ASSERT_EQ(ZSTD_decompress(&raw[0], raw.size(), good.data() + f1.at + 8, f1.len), raw.size());
         uint32_t n = 900;
-        std::memcpy(&bad_len[f1.at + 8 + 4], &n, 4);
-        uint32_t crc = crc32(bad_len.data() + f1.at + 8, f1.len);
-        std::memcpy(&bad_len[f1.at + 8 + f1.len], &crc, 4);
+        std::memcpy(&raw[4], &n, 4);
+        std::string packed(ZSTD_compressBound(raw.size()), '\0');
+        packed.resize(ZSTD_compress(&packed[0], packed.size(), raw.data(), raw.size(), 3));
+        uint32_t head[2] = {kChunkFrame, static_cast<uint32_t>(packed.size())};
+        uint32_t crc = crc32(packed.data(), packed.size());
+        bad_len += std::string(reinterpret_cast<const char*>(head), 8) + packed +
+                   std::string(reinterpret_cast<const char*>(&crc), 4) + good.substr(frames[2].at);
+    }
+    std::string garbled = good;  // a valid checksum over bytes that are no zstd frame
+    {
+        for (size_t k = 0; k < 16; ++k) garbled[f1.at + 8 + k] = static_cast<char>(0xA5);
+        uint32_t crc = crc32(garbled.data() + f1.at + 8, f1.len);
+        std::memcpy(&garbled[f1.at + 8 + f1.len], &crc, 4);
     }
     std::string version = good;
     version[8] = 9;
@@ -135,10 +151,11 @@ TEST(ToolsReplay, RefusesTruncatedCorruptAndForeignCaptures) {
         {"empty", "", {"truncated", "header", "offset 0"}},
         {"not a capture", std::string(64, 'x'), {"bad magic"}},
         {"future version", version, {"version 9", "offset 8"}},
-        {"cut inside frame 1", good.substr(0, f1.at + 8 + 20000), {"frame 1", "truncated", std::to_string(f1.at)}},
+        {"cut inside frame 1", good.substr(0, f1.at + 8 + f1.len / 2), {"frame 1", "truncated", std::to_string(f1.at)}},
         {"cut after frame 1", good.substr(0, frames[2].at), {"no end marker after 2 frames"}},
         {"flipped byte in frame 1", flipped, {"frame 1", "corrupt", "checksum", std::to_string(f1.at)}},
         {"bad record length in frame 1", bad_len, {"frame 1", "AE input record is 900 bytes, expected 912"}},
+        {"frame 1 no zstd frame", garbled, {"frame 1", "corrupt", "does not", std::to_string(f1.at)}},
         {"junk after the end", good + "junk", {"after the end marker"}},
     };
     for (const Case& c : cases) {
@@ -263,4 +280,77 @@ TEST(ToolsDbg, RefusesRecordsOfTheWrongSizeOrWithBadTags) {
     Outcome t = run(kDbg + " --type awb " + d + "/ae.bin");
     EXPECT_EQ(t.rc, 1);
     EXPECT_NE(t.err.find("expected an awb record, found an ae record"), std::string::npos) << t.err;
+}
+
+TEST(ToolsSim, UltraWideHoldsTheMainWindowWhereTheTeleCannot) {
+    auto count = [](const std::string& text, const std::string& w) {
+        size_t n = 0;
+        for (size_t at = text.find(w); at != std::string::npos; at = text.find(w, at + 1)) ++n;
+        return n;
+    };
+    std::string d = scratch("rigs");
+    Outcome t = run(kSim + " -q --no-progress -n 10 --rig tele -o " + d + "/tele");
+    Outcome u = run(kSim + " -q --no-progress -n 10 --rig ultrawide -o " + d + "/uw");
+    ASSERT_EQ(t.rc, 0) << t.err;
+    ASSERT_EQ(u.rc, 0) << u.err;
+    const std::string tl = slurp(d + "/tele/sync.log"), ul = slurp(d + "/uw/sync.log");
+    // The narrower tele cannot hold the main camera's window: the AE mapping says so each frame.
+    EXPECT_EQ(count(tl, "CalAEStatWinMapping - main2 config error"), 10u);
+    // The ultra-wide holds it: the AE mapping passes, and the AWB mapping maps by the matrix.
+    EXPECT_EQ(count(ul, "config error"), 0u);
+    EXPECT_EQ(count(ul, "D/AppSyncAwb: Do AAO mapping"), 10u);
+    EXPECT_EQ(count(ul, "[calAAO_AE_Mapping_Info] Main LU:(0,0), Main2 LU:(20,15)"), 10u);
+}
+
+TEST(ToolsSim, WhitePointMethodActsOnTheDefaultScene) {
+    std::string d = scratch("awb2");
+    Outcome one = run(kSim + " -q --no-progress -n 60 --awb-method 1 -o " + d + "/m1");
+    Outcome two = run(kSim + " -q --no-progress -n 60 --awb-method 2 -o " + d + "/m2");
+    ASSERT_EQ(one.rc, 0) << one.err;
+    ASSERT_EQ(two.rc, 0) << two.err;
+    // The AE outputs are the same; the second camera's white balance is not.
+    std::vector<std::string> a, b;
+    std::istringstream sa(slurp(d + "/m1/outputs.txt")), sb(slurp(d + "/m2/outputs.txt"));
+    for (std::string l; std::getline(sa, l);) a.push_back(l);
+    for (std::string l; std::getline(sb, l);) b.push_back(l);
+    ASSERT_EQ(a.size(), 60u);
+    ASSERT_EQ(b.size(), 60u);
+    int differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].substr(0, a[i].find(" | awb")), b[i].substr(0, b[i].find(" | awb")));
+        if (a[i] != b[i]) ++differ;
+    }
+    EXPECT_GT(differ, 30);
+    auto j = nlohmann::json::parse(slurp(d + "/m2/summary.json"));
+    double c2 = j["colour_diff_percent"]["sync"]["median"];
+    EXPECT_GT(c2, 0.0);
+    EXPECT_LT(c2, 200.0);
+}
+
+TEST(ToolsReplay, ReplaysACaptureOfTheFirstFormatVersion) {
+    // Two frames recorded by the simulator before captures were compressed (format version 1,
+    // stored here compressed as a whole to keep the fixture small).
+    const std::string packed = slurp(VYR3A_TOOLS_DATA "/capture_v1.cap.zst");
+    ASSERT_FALSE(packed.empty());
+    std::string v1(ZSTD_getFrameContentSize(packed.data(), packed.size()), '\0');
+    ASSERT_EQ(ZSTD_decompress(&v1[0], v1.size(), packed.data(), packed.size()), v1.size());
+    uint32_t version;
+    std::memcpy(&version, v1.data() + 8, 4);
+    ASSERT_EQ(version, 1u);
+    std::string d = scratch("v1");
+    spit(d + "/v1.cap", v1);
+    Outcome r = run(kReplay + " --verify " + d + "/v1.cap");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.err.find("all 2 frames reproduce the recorded outputs"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.rfind("frame 0 ae main idx=68 exp=3343 ", 0), 0u) << r.out;
+    // The same frames recorded today take a fraction of the space and replay the same.
+    Outcome s = run(kSim + " -q --no-progress -n 2 -o " + d + " --record " + d + "/v2.cap");
+    ASSERT_EQ(s.rc, 0) << s.err;
+    const std::string v2 = slurp(d + "/v2.cap");
+    std::memcpy(&version, v2.data() + 8, 4);
+    EXPECT_EQ(version, 2u);
+    EXPECT_LT(v2.size() * 4, v1.size());
+    Outcome t = run(kReplay + " --verify " + d + "/v2.cap");
+    ASSERT_EQ(t.rc, 0) << t.err;
+    EXPECT_EQ(t.out, r.out);
 }

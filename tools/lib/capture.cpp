@@ -12,6 +12,8 @@
 #include <cstring>
 #include <sstream>
 
+#include <zstd.h>
+
 extern char** environ;
 
 namespace vyr3a_tools {
@@ -50,7 +52,7 @@ void put_record(std::vector<uint8_t>& out, const T* p) {
 
 void zero_ptr(void* field) { std::memset(field, 0, sizeof(void*)); }
 
-size_t aao_bytes(u32 line_size) { return static_cast<size_t>(line_size) * 89 + 480; }
+size_t aao_bytes(uint32_t line_size) { return static_cast<size_t>(line_size) * 89 + 480; }
 
 std::string hex32(uint32_t v) {
     char b[16];
@@ -183,6 +185,11 @@ void CapturedFrame::bind() {
 
 // ---- writer ----
 
+namespace {
+// zstd's default level: about 5.9x on the simulator's frames at a few ms a frame.
+constexpr int kCaptureZstdLevel = 3;
+}  // namespace
+
 CaptureWriter::~CaptureWriter() {
     if (f_ != nullptr) std::fclose(f_);
 }
@@ -192,6 +199,11 @@ bool CaptureWriter::open(const std::string& path, std::string& err) {
     f_ = std::fopen(path.c_str(), "wb");
     if (f_ == nullptr) {
         err = "cannot create capture " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    cctx_ = std::shared_ptr<void>(ZSTD_createCCtx(), [](void* c) { ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(c)); });
+    if (!cctx_) {
+        err = "cannot create capture " + path + ": no memory for the compressor";
         return false;
     }
     std::vector<uint8_t> h(kCaptureMagic, kCaptureMagic + 8);
@@ -309,7 +321,17 @@ bool CaptureWriter::write_frame(uint32_t index, const SYNC_AE_INPUT_STRUCT& ae_i
     }
     put_record(p, ae_out);
     put_record(p, awb_out);
-    if (!write_chunk(kChunkFrame, p, err)) return false;
+    packed_.resize(ZSTD_compressBound(p.size()));
+    const size_t n = ZSTD_compressCCtx(static_cast<ZSTD_CCtx*>(cctx_.get()), packed_.data(), packed_.size(), p.data(),
+                                       p.size(), kCaptureZstdLevel);
+    if (ZSTD_isError(n)) {
+        err = "frame " + std::to_string(index) + ": cannot compress: " + ZSTD_getErrorName(n);
+        return false;
+    }
+    packed_.resize(n);
+    if (!write_chunk(kChunkFrame, packed_, err)) return false;
+    raw_bytes_ += p.size();
+    stored_bytes_ += n + 12;
     ++frames_;
     return true;
 }
@@ -380,10 +402,18 @@ bool CaptureReader::open(const std::string& path, std::string& err) {
               hex32(kByteOrderMark) + ")";
         return false;
     }
-    if (version != kCaptureVersion) {
-        err = "capture " + path + ": format version " + std::to_string(version) + " at offset 8; this reader reads version " +
-              std::to_string(kCaptureVersion);
+    if (version < kCaptureOldestVersion || version > kCaptureVersion) {
+        err = "capture " + path + ": format version " + std::to_string(version) + " at offset 8; this reader reads versions " +
+              std::to_string(kCaptureOldestVersion) + " to " + std::to_string(kCaptureVersion);
         return false;
+    }
+    version_ = version;
+    if (version_ >= 2) {
+        dctx_ = std::shared_ptr<void>(ZSTD_createDCtx(), [](void* c) { ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(c)); });
+        if (!dctx_) {
+            err = "capture " + path + ": no memory for the decompressor";
+            return false;
+        }
     }
     if (hsize != kCaptureHeaderSize) {
         err = "capture " + path + ": header size " + std::to_string(hsize) + " at offset 12, expected 32";
@@ -436,7 +466,26 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
               std::to_string(chunk_offset_ + 8 + len) + ")";
         return Item::Error;
     }
-    BlobReader br(payload, chunk_offset_ + 8);
+    // From version 2 on a frame's payload is one zstd frame; its blobs are then read from the
+    // decompressed bytes, and offsets in messages count within them.
+    bool packed = type == kChunkFrame && version_ >= 2;
+    if (packed) {
+        const unsigned long long size = ZSTD_getFrameContentSize(payload.data(), payload.size());
+        if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > kMaxChunk) {
+            err = where() + ": corrupt: the compressed payload does not name a plausible size";
+            return Item::Error;
+        }
+        unpacked_.resize(static_cast<size_t>(size));
+        const size_t n = ZSTD_decompressDCtx(static_cast<ZSTD_DCtx*>(dctx_.get()), unpacked_.data(), unpacked_.size(),
+                                             payload.data(), payload.size());
+        if (ZSTD_isError(n) || n != unpacked_.size()) {
+            err = where() + ": corrupt: the compressed payload does not decompress (" +
+                  (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "short") + ")";
+            return Item::Error;
+        }
+    }
+    if (packed) chunk_name_ += ", decompressed";
+    BlobReader br(packed ? unpacked_ : payload, packed ? 0 : chunk_offset_ + 8);
     std::string e;
     auto fail = [&]() {
         err = where() + ": " + e;
@@ -519,7 +568,7 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
         if (!br.blob(k.table, n, true, what.c_str(), e)) return fail();
         what = std::string(names[c]) + " NVRAM record";
         if (!br.blob(k.nvram, kNvramSize, true, what.c_str(), e)) return fail();
-        u32 ls = ch[c]->rAaoBuf.u4LineSize;
+        uint32_t ls = ch[c]->rAaoBuf.u4LineSize;
         what = std::string(names[c]) + " AE statistics";
         if (ls < 480) {
             if (!br.blob(k.aao, 0, false, what.c_str(), e)) return fail();
@@ -530,7 +579,7 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
     if (!br.blob(fr.awb_in, kAwbInSize, false, "AWB input record", e)) return fail();
     const SYNC_AWB_CAM_INFO_STRUCT* cams[2] = {&fr.awb_record()->rMainCam, &fr.awb_record()->rMain2Cam};
     for (int c = 0; c < 2; ++c) {
-        u32 nx = cams[c]->u4ParentBlkNumX, ny = cams[c]->u4ParentBlkNumY;
+        uint32_t nx = cams[c]->u4ParentBlkNumX, ny = cams[c]->u4ParentBlkNumY;
         std::string what = std::string(c == 0 ? "main" : "main2") + " child-block statistics";
         if (nx > 24 || ny > 18) {
             err = where() + ": " + what + ": parent grid " + std::to_string(nx) + " x " + std::to_string(ny) +

@@ -11,13 +11,16 @@
 #include <utility>
 #include <vector>
 
-#include "records/ae_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/ae_records.h"
+#include "vyr3a/awb_records.h"
 
 namespace vyr3a_tools {
 
 constexpr char kCaptureMagic[8] = {'V', 'Y', 'R', '3', 'A', 'C', 'A', 'P'};
-constexpr uint32_t kCaptureVersion = 1;
+// Version 2 stores each frame's payload compressed with zstd; version 1 (uncompressed frames)
+// is still read.
+constexpr uint32_t kCaptureVersion = 2;
+constexpr uint32_t kCaptureOldestVersion = 1;
 constexpr uint32_t kCaptureHeaderSize = 32;
 constexpr uint32_t kByteOrderMark = 0x01020304u;
 
@@ -85,6 +88,15 @@ private:
     FILE* f_ = nullptr;
     std::string path_;
     uint32_t frames_ = 0;
+    std::vector<uint8_t> packed_;  // the compressed frame, reused
+    std::shared_ptr<void> cctx_;   // zstd compression context, reused
+
+public:
+    uint64_t raw_frame_bytes() const { return raw_bytes_; }      // frame payloads before compression
+    uint64_t stored_frame_bytes() const { return stored_bytes_; }  // the same as stored
+
+private:
+    uint64_t raw_bytes_ = 0, stored_bytes_ = 0;
 };
 
 // Streams a capture chunk by chunk. Every failure names the file, the chunk (and frame) and
@@ -100,6 +112,7 @@ public:
     CapturedInit& init() { return init_; }
     CapturedFrame& frame() { return frame_; }
     uint32_t frames_read() const { return frames_; }
+    uint32_t version() const { return version_; }
 
 private:
     bool read_exact(void* p, size_t n, const char* what, std::string& err);
@@ -111,6 +124,9 @@ private:
     std::string chunk_name_;
     bool have_ae_init_ = false, have_awb_init_ = false, ended_ = false;
     uint32_t frames_ = 0;
+    uint32_t version_ = 0;
+    std::shared_ptr<void> dctx_;  // zstd decompression context, reused
+    std::vector<uint8_t> unpacked_;
     Properties props_;
     CapturedInit init_;
     CapturedFrame frame_;

@@ -235,7 +235,7 @@ nlohmann::ordered_json ae_cam_json(const SYNC_AE_OUTPUT_INFO_STRUCT& o) {
     return j;
 }
 
-nlohmann::ordered_json gain_json(const AWB_GAIN_T& g, i32 cct) {
+nlohmann::ordered_json gain_json(const AWB_GAIN_T& g, int32_t cct) {
     nlohmann::ordered_json j;
     j["r"] = g.i4R;
     j["g"] = g.i4G;

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "records/ae_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/ae_records.h"
+#include "vyr3a/awb_records.h"
 
 namespace vyr3a_tools {
 

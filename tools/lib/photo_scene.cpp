@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vyr3a_tools {
 
@@ -39,7 +40,8 @@ std::string base_name(const std::string& path) {
 void pair_geometry(Rig& rig) {
     rig.cam[1].fov = rig.cam[0].fov;
     rig.fov_ratio_32 = 32;
-    const i32 identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    rig.fix_map_ratio = 1;
+    const int32_t identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     std::copy(identity, identity + 9, rig.matrix);
 }
 

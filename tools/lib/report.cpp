@@ -1,6 +1,7 @@
-// Report files of a simulator run. The chart is plain SVG written by hand: two mismatch
-// panels (sync against free-running) and two traces of the synchronised cameras' exposure
-// time and total gain, with the frames counted as settled left unshaded.
+// Report files of a simulator run. The chart is plain SVG written by hand: the scene's light
+// (brightness and colour temperature), two mismatch panels (sync against free-running) and
+// two traces of the synchronised cameras' exposure time and total gain, with round ticks and
+// the settling frames after each light step shaded.
 #include "report.h"
 
 #include <sys/stat.h>
@@ -56,7 +57,268 @@ bool write_file(const std::string& path, const std::string& text, std::string& e
     return true;
 }
 
-std::string csv(const SimResult& res) {
+// Round axis steps: 1, 2, 2.5 or 5 times a power of ten, about `span / count` each.
+double nice_step(double span, int count) {
+    if (!(span > 0)) return 1;
+    const double raw = span / count;
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (m * p >= raw * 0.999) return m * p;
+    return 10 * p;
+}
+
+// Decimals that show a step exactly (0.25 -> 2, 5 -> 0).
+int decimals_of(double step) {
+    for (int d = 0; d < 6; ++d) {
+        double scaled = step * std::pow(10.0, d);
+        if (std::fabs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled)) return d;
+    }
+    return 6;
+}
+
+std::string fixed(double v, int decimals) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", decimals, v);
+    std::string s = b;
+    if (s == "-0" || s.rfind("-0.", 0) == 0) {
+        bool zero = s.find_first_not_of("-0.") == std::string::npos;
+        if (zero) s = s.substr(1);
+    }
+    return s;
+}
+
+// A vertical axis: linear with round steps, or logarithmic with ticks at 1, 2 and 5 times a
+// power of ten (fewer when the range is wide).
+struct Axis {
+    bool log = false;
+    double lo = 0, hi = 1;  // in axis units (log10 for a log axis)
+    std::vector<double> ticks;
+    std::vector<std::string> labels;
+    std::string unit;
+
+    static Axis fit(double vmin, double vmax, bool log_scale, bool from_zero, const std::string& unit) {
+        Axis a;
+        a.log = log_scale;
+        a.unit = unit;
+        if (!log_scale) {
+            if (from_zero) vmin = std::min(vmin, 0.0);
+            if (!(vmax > vmin)) vmax = vmin + 1;
+            const double step = nice_step(vmax - vmin, 4);
+            a.lo = std::floor(vmin / step + 1e-9) * step;
+            a.hi = std::ceil(vmax / step - 1e-9) * step;
+            if (!(a.hi > a.lo)) a.hi = a.lo + step;
+            const int d = decimals_of(step);
+            for (double v = a.lo; v <= a.hi + step * 1e-6; v += step) {
+                a.ticks.push_back(v);
+                a.labels.push_back(fixed(v, d));
+            }
+            return a;
+        }
+        vmin = std::max(vmin, 1e-9);
+        vmax = std::max(vmax, vmin * 1.0001);
+        a.lo = std::log10(vmin);
+        a.hi = std::log10(vmax);
+        const double pad = (a.hi - a.lo) * 0.05 + 0.02;
+        a.lo -= pad;
+        a.hi += pad;
+        const int e0 = static_cast<int>(std::floor(a.lo)), e1 = static_cast<int>(std::ceil(a.hi));
+        for (const std::vector<double>& ms : {std::vector<double>{1, 2, 5}, std::vector<double>{1}}) {
+            a.ticks.clear();
+            a.labels.clear();
+            for (int e = e0; e <= e1; ++e)
+                for (double m : ms) {
+                    double v = std::log10(m) + e;
+                    if (v < a.lo || v > a.hi) continue;
+                    a.ticks.push_back(v);
+                    char b[32];
+                    std::snprintf(b, sizeof b, "%g", m * std::pow(10.0, e));
+                    a.labels.push_back(b);
+                }
+            if (a.ticks.size() <= 7) break;
+        }
+        if (a.ticks.size() < 3) {  // a narrow range: round linear steps, placed on the log scale
+            const double v0 = std::pow(10.0, a.lo), v1 = std::pow(10.0, a.hi);
+            const double step = nice_step(v1 - v0, 4);
+            const int d = decimals_of(step);
+            a.ticks.clear();
+            a.labels.clear();
+            for (double v = std::ceil(v0 / step - 1e-9) * step; v <= v1 + step * 1e-6; v += step) {
+                if (v <= 0) continue;
+                a.ticks.push_back(std::log10(v));
+                a.labels.push_back(fixed(v, d));
+            }
+        }
+        return a;
+    }
+    double pos(double v, double top, double height) const {
+        if (log) v = std::log10(std::max(v, 1e-9));
+        return top + height - (v - lo) / (hi - lo) * height;
+    }
+};
+
+struct Series {
+    std::string label, colour;
+    std::function<double(const FrameMetrics&)> value;
+    bool right = false;  // drawn against the right-hand axis
+};
+
+constexpr double kLeft = 70, kWidth = 800, kHeight = 160, kPanelStep = 225;
+
+// The frames at which the x axis has a tick: round seconds (or single frames on short runs).
+std::vector<int> x_ticks(int n, double fps, int& sec_decimals) {
+    std::vector<int> t;
+    double step_s = nice_step(n / fps, 8);
+    double step_f = std::max(1.0, std::round(step_s * fps));
+    step_s = step_f / fps;
+    sec_decimals = std::min(2, decimals_of(step_s));
+    for (double f = 0; f <= n - 1 + 1e-9; f += step_f) t.push_back(static_cast<int>(f));
+    return t;
+}
+
+void panel(std::ostringstream& o, const SimConfig& cfg, const SimResult& res, double top, const std::string& title,
+           const std::vector<Series>& series, const Axis& axis, const Axis* right_axis) {
+    const int n = static_cast<int>(res.frames.size());
+    auto X = [&](double i) { return kLeft + (n > 1 ? kWidth * i / (n - 1) : 0); };
+    char b[1024];
+    // The settling frames after each light step, which the summary leaves out.
+    for (int i = 0; i < n;) {
+        if (res.frames[i].settled) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < n && !res.frames[j].settled) ++j;
+        std::snprintf(b, sizeof b, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#e4e4e4\"/>\n", X(i),
+                      top, X(j - 1) - X(i) + kWidth / std::max(1, n), kHeight);
+        o << b;
+        i = j;
+    }
+    std::snprintf(b, sizeof b,
+                  "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#444\"/>\n"
+                  "<text x=\"%.1f\" y=\"%.1f\" font-size=\"13\" font-weight=\"bold\">%s</text>\n",
+                  kLeft, top, kWidth, kHeight, kLeft, top - 8, title.c_str());
+    o << b;
+    for (size_t k = 0; k < axis.ticks.size(); ++k) {
+        double y = top + kHeight - (axis.ticks[k] - axis.lo) / (axis.hi - axis.lo) * kHeight;
+        std::snprintf(b, sizeof b,
+                      "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ccc\" stroke-dasharray=\"3,3\"/>\n"
+                      "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"end\">%s</text>\n",
+                      kLeft, y, kLeft + kWidth, y, kLeft - 4, y + 3, axis.labels[k].c_str());
+        o << b;
+    }
+    if (right_axis != nullptr) {
+        for (size_t k = 0; k < right_axis->ticks.size(); ++k) {
+            double y = top + kHeight - (right_axis->ticks[k] - right_axis->lo) / (right_axis->hi - right_axis->lo) * kHeight;
+            std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\">%s</text>\n", kLeft + kWidth + 4, y + 3,
+                          right_axis->labels[k].c_str());
+            o << b;
+        }
+        std::snprintf(b, sizeof b,
+                      "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" transform=\"rotate(90 %.1f %.1f)\">%s</text>\n",
+                      kLeft + kWidth + 40, top + kHeight / 2, kLeft + kWidth + 40, top + kHeight / 2,
+                      right_axis->unit.c_str());
+        o << b;
+    }
+    std::snprintf(b, sizeof b, "<text x=\"12\" y=\"%.1f\" font-size=\"10\" transform=\"rotate(-90 12 %.1f)\">%s</text>\n",
+                  top + kHeight / 2, top + kHeight / 2, axis.unit.c_str());
+    o << b;
+    // x ticks: frame number, and the time in seconds beneath.
+    int sd = 0;
+    for (int f : x_ticks(n, cfg.fps, sd)) {
+        std::snprintf(b, sizeof b,
+                      "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#444\"/>\n"
+                      "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"middle\">%d</text>\n"
+                      "<text x=\"%.1f\" y=\"%.1f\" font-size=\"9\" text-anchor=\"middle\" fill=\"#666\">%s s</text>\n",
+                      X(f), top + kHeight, X(f), top + kHeight + 4, X(f), top + kHeight + 15, f, X(f), top + kHeight + 26,
+                      fixed(f / cfg.fps, sd).c_str());
+        o << b;
+    }
+    double lx = kLeft + kWidth;  // the legend, right-aligned above the panel
+    for (size_t si = series.size(); si-- > 0;) {
+        const Series& s = series[si];
+        const Axis& ax = s.right && right_axis != nullptr ? *right_axis : axis;
+        o << "<polyline fill=\"none\" stroke=\"" << s.colour << "\" stroke-width=\"1.4\" points=\"";
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(b, sizeof b, "%.1f,%.1f ", X(i), ax.pos(s.value(res.frames[i]), top, kHeight));
+            o << b;
+        }
+        o << "\"/>\n";
+        std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\" fill=\"%s\">%s</text>\n",
+                      lx, top - 8, s.colour.c_str(), s.label.c_str());
+        o << b;
+        lx -= 6.5 * s.label.size() + 16;
+    }
+}
+
+Axis axis_of(const SimResult& res, const std::vector<Series>& series, bool log_scale, bool from_zero,
+             const std::string& unit, bool right) {
+    double lo = 1e300, hi = -1e300;
+    for (const Series& s : series) {
+        if (s.right != right) continue;
+        for (const FrameMetrics& f : res.frames) {
+            double v = s.value(f);
+            lo = std::min(lo, v), hi = std::max(hi, v);
+        }
+    }
+    if (lo > hi) lo = 0, hi = 1;
+    return Axis::fit(lo, hi, log_scale, from_zero, unit);
+}
+
+}  // namespace
+
+std::string chart_svg(const SimConfig& cfg, const SimResult& res) {
+    std::ostringstream o;
+    const int panels = res.colour ? 5 : 4;
+    char b[1024];
+    std::snprintf(b, sizeof b,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"940\" height=\"%.0f\" font-family=\"sans-serif\">\n"
+                  "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
+                  "<text x=\"70\" y=\"20\" font-size=\"15\">vyr3a-sim: rig %s, scene %s, %d frames at %g fps</text>\n"
+                  "<rect x=\"70\" y=\"30\" width=\"14\" height=\"10\" fill=\"#e4e4e4\" stroke=\"#999\"/>\n"
+                  "<text x=\"90\" y=\"39\" font-size=\"11\">grey: the settling frames after each light step, "
+                  "left out of the summary</text>\n",
+                  70 + kPanelStep * panels, cfg.rig.c_str(), cfg.scene.c_str(), cfg.frames, cfg.fps);
+    o << b;
+    double top = 75;
+    {
+        std::vector<Series> light = {
+            {"brightness (BV)", "#333333", [](const FrameMetrics& f) { return f.bv / 10.0; }, false},
+            {"colour temperature (K)", "#d0452a", [](const FrameMetrics& f) { return f.cct; }, true}};
+        Axis l = axis_of(res, light, false, false, "BV", false);
+        Axis r = axis_of(res, light, false, false, "K", true);
+        panel(o, cfg, res, top, "Scene light", light, l, &r);
+        top += kPanelStep;
+    }
+    auto add = [&](const std::string& title, const std::vector<Series>& s, bool log_scale, const std::string& unit) {
+        Axis a = axis_of(res, s, log_scale, true, unit, false);
+        panel(o, cfg, res, top, title, s, a, nullptr);
+        top += kPanelStep;
+    };
+    add("Brightness mismatch between the cameras",
+        {{"sync", "#1f5fbf", [](const FrameMetrics& f) { return std::fabs(f.sync.brightness_ev); }},
+         {"free-running", "#e07b00", [](const FrameMetrics& f) { return std::fabs(f.free.brightness_ev); }}},
+        false, "|EV|");
+    if (res.colour) {
+        add("Colour difference between the cameras (white-balanced)",
+            {{"sync", "#1f5fbf", [](const FrameMetrics& f) { return f.sync.colour_diff; }},
+             {"free-running", "#e07b00", [](const FrameMetrics& f) { return f.free.colour_diff; }}},
+            false, "chroma %");
+    }
+    add("Exposure time with sync",
+        {{"main", "#2a9d3a", [](const FrameMetrics& f) { return f.sync.exp[0] / 1000.0; }},
+         {"sub", "#b0309a", [](const FrameMetrics& f) { return f.sync.exp[1] / 1000.0; }}},
+        true, "ms");
+    add("Total gain (sensor x ISP) with sync",
+        {{"main", "#2a9d3a", [](const FrameMetrics& f) { return f.sync.afe[0] / 1024.0 * f.sync.isp[0] / 1024.0; }},
+         {"sub", "#b0309a", [](const FrameMetrics& f) { return f.sync.afe[1] / 1024.0 * f.sync.isp[1] / 1024.0; }}},
+        true, "x");
+    std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">frame (time in seconds)</text>\n</svg>\n",
+                  kLeft + kWidth / 2, top - kPanelStep + kHeight + 42);
+    o << b;
+    return o.str();
+}
+
+std::string frames_csv(const SimResult& res) {
     std::ostringstream o;
     o << "frame,time_s,bv,cct,settled";
     for (const char* w : {"sync", "free"}) {
@@ -85,123 +347,62 @@ std::string csv(const SimResult& res) {
     return o.str();
 }
 
-struct Series {
-    std::string label, colour;
-    std::function<double(const FrameMetrics&)> value;
-};
-
-void panel(std::ostringstream& o, const SimResult& res, double top, const std::string& title, const std::string& unit,
-           const std::vector<Series>& series, bool log_scale) {
-    const double left = 70, width = 820, height = 170;
-    const int n = static_cast<int>(res.frames.size());
-    double lo = 1e300, hi = -1e300;
-    for (const Series& s : series)
-        for (const FrameMetrics& f : res.frames) {
-            double v = s.value(f);
-            if (log_scale) v = std::log10(std::max(v, 1e-9));
-            lo = std::min(lo, v), hi = std::max(hi, v);
-        }
-    if (!(hi > lo)) hi = lo + 1;
-    if (!log_scale) lo = std::min(lo, 0.0);
-    double pad = (hi - lo) * 0.05;
-    lo -= log_scale ? pad : 0;
-    hi += pad;
-    auto X = [&](int i) { return left + (n > 1 ? width * i / (n - 1) : 0); };
-    auto Y = [&](double v) {
-        if (log_scale) v = std::log10(std::max(v, 1e-9));
-        return top + height - (v - lo) / (hi - lo) * height;
-    };
-    char b[1024];
-    // Unsettled frames shaded.
-    for (int i = 0; i < n;) {
-        if (res.frames[i].settled) {
-            ++i;
-            continue;
-        }
-        int j = i;
-        while (j < n && !res.frames[j].settled) ++j;
-        std::snprintf(b, sizeof b, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#eeeeee\"/>\n", X(i), top,
-                      X(j - 1) - X(i) + width / std::max(1, n), height);
-        o << b;
-        i = j;
-    }
-    std::snprintf(b, sizeof b,
-                  "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#444\"/>\n"
-                  "<text x=\"%.1f\" y=\"%.1f\" font-size=\"13\" font-weight=\"bold\">%s</text>\n",
-                  left, top, width, height, left, top - 6, title.c_str());
-    o << b;
-    for (int k = 0; k <= 4; ++k) {
-        double v = lo + (hi - lo) * k / 4.0;
-        double shown = log_scale ? std::pow(10.0, v) : v;
-        double y = top + height - height * k / 4.0;
-        std::snprintf(b, sizeof b,
-                      "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ccc\" stroke-dasharray=\"3,3\"/>\n"
-                      "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"end\">%.3g</text>\n",
-                      left, y, left + width, y, left - 4, y + 3, shown);
-        o << b;
-    }
-    std::snprintf(b, sizeof b, "<text x=\"12\" y=\"%.1f\" font-size=\"10\" transform=\"rotate(-90 12 %.1f)\">%s</text>\n",
-                  top + height / 2, top + height / 2, unit.c_str());
-    o << b;
-    double lx = left + width - 10;
-    for (size_t si = series.size(); si-- > 0;) {
-        const Series& s = series[si];
-        o << "<polyline fill=\"none\" stroke=\"" << s.colour << "\" stroke-width=\"1.4\" points=\"";
-        for (int i = 0; i < n; ++i) {
-            std::snprintf(b, sizeof b, "%.1f,%.1f ", X(i), Y(s.value(res.frames[i])));
-            o << b;
-        }
-        o << "\"/>\n";
-        std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\" fill=\"%s\">%s</text>\n",
-                      lx, top + 14, s.colour.c_str(), s.label.c_str());
-        o << b;
-        lx -= 8.0 * s.label.size() + 16;
-    }
+std::string closeness(double sync, double free) {
+    char b[64];
+    if (sync == free) return "equal";
+    if (sync <= 0) return "exact with sync";
+    if (free <= 0) return "exact free-running";
+    if (free >= sync) std::snprintf(b, sizeof b, "%.1fx closer", free / sync);
+    else std::snprintf(b, sizeof b, "%.1fx worse", sync / free);
+    return b;
 }
 
-std::string svg(const SimConfig& cfg, const SimResult& res) {
-    std::ostringstream o;
-    const int panels = res.colour ? 4 : 3;
-    const double ph = 215;
-    char b[1024];
-    std::snprintf(b, sizeof b,
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"920\" height=\"%.0f\" font-family=\"sans-serif\">\n"
-                  "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
-                  "<text x=\"70\" y=\"20\" font-size=\"15\">vyr3a-sim: rig %s, scene %s, %d frames "
-                  "(grey: light changing, not counted)</text>\n",
-                  45 + ph * panels + 20, cfg.rig.c_str(), cfg.scene.c_str(), cfg.frames);
-    o << b;
-    double top = 55;
-    panel(o, res, top, "Brightness mismatch between the cameras", "|EV|",
-          {{"sync", "#1f5fbf", [](const FrameMetrics& f) { return std::fabs(f.sync.brightness_ev); }},
-           {"free-running", "#e07b00", [](const FrameMetrics& f) { return std::fabs(f.free.brightness_ev); }}},
-          false);
-    top += ph;
-    if (res.colour) {
-        panel(o, res, top, "Colour difference between the cameras (white-balanced)", "chroma %",
-              {{"sync", "#1f5fbf", [](const FrameMetrics& f) { return f.sync.colour_diff; }},
-               {"free-running", "#e07b00", [](const FrameMetrics& f) { return f.free.colour_diff; }}},
-              false);
-        top += ph;
-    }
-    panel(o, res, top, "Exposure time with sync", "ms",
-          {{"main", "#2a9d3a", [](const FrameMetrics& f) { return f.sync.exp[0] / 1000.0; }},
-           {"sub", "#b0309a", [](const FrameMetrics& f) { return f.sync.exp[1] / 1000.0; }}},
-          true);
-    top += ph;
-    panel(o, res, top, "Total gain (sensor x ISP) with sync", "x",
-          {{"main", "#2a9d3a", [](const FrameMetrics& f) { return f.sync.afe[0] / 1024.0 * f.sync.isp[0] / 1024.0; }},
-           {"sub", "#b0309a", [](const FrameMetrics& f) { return f.sync.afe[1] / 1024.0 * f.sync.isp[1] / 1024.0; }}},
-          true);
-    top += ph;
-    std::snprintf(b, sizeof b, "<text x=\"420\" y=\"%.1f\" font-size=\"11\">frame</text>\n</svg>\n", top - 20);
-    o << b;
-    return o.str();
+namespace {
+
+std::string render_csv(const ReportInput& in) { return frames_csv(in.res); }
+std::string render_summary(const ReportInput& in) { return summary_json(in).dump(2) + "\n"; }
+std::string render_chart(const ReportInput& in) { return chart_svg(in.cfg, in.res); }
+std::string render_index(const ReportInput& in) { return sim_index_html(in); }
+std::string render_outputs(const ReportInput& in) {
+    std::string outputs;
+    for (const std::string& s : in.res.outputs_text) outputs += s;
+    return outputs;
+}
+
+// The log's name relative to the report directory, or "" when it lies elsewhere.
+std::string log_in_dir(const ReportInput& in) {
+    const std::string prefix = in.dir + "/";
+    if (in.log_path.size() > prefix.size() && in.log_path.compare(0, prefix.size(), prefix) == 0 &&
+        in.log_path.find('/', prefix.size()) == std::string::npos)
+        return in.log_path.substr(prefix.size());
+    return "";
 }
 
 }  // namespace
 
-nlohmann::ordered_json summary_json(const SimConfig& cfg, const SimResult& res) {
+const std::vector<ReportFile>& report_files() {
+    static const std::vector<ReportFile> v{
+        {"frames.csv", render_csv},
+        {"summary.json", render_summary},
+        {"chart.svg", render_chart},
+        {"outputs.txt", render_outputs},
+        {"index.html", render_index},
+    };
+    return v;
+}
+
+std::vector<std::string> listed_files(const ReportInput& in) {
+    std::vector<std::string> names;
+    for (const ReportFile& f : report_files()) names.push_back(f.name);
+    for (const StepView& v : in.res.views) names.push_back(view_file(v));
+    std::string log = log_in_dir(in);
+    if (!log.empty()) names.push_back(log);
+    return names;
+}
+
+nlohmann::ordered_json summary_json(const ReportInput& in) {
+    const SimConfig& cfg = in.cfg;
+    const SimResult& res = in.res;
     nlohmann::ordered_json j;
     j["tool"] = "vyr3a-sim";
     j["config"] = {{"frames", cfg.frames}, {"fps", cfg.fps},         {"rig", cfg.rig},
@@ -219,8 +420,8 @@ nlohmann::ordered_json summary_json(const SimConfig& cfg, const SimResult& res) 
         j["colour_diff_percent"] = nullptr;
     }
     j["wall_seconds"] = res.wall_seconds;
-    j["files"] = {"frames.csv", "summary.json", "chart.svg", "outputs.txt", "index.html"};
-    for (const StepView& v : res.views) j["files"].push_back(view_file(v));
+    j["files"] = listed_files(in);
+    j["log"] = in.log_path;
     return j;
 }
 
@@ -230,13 +431,14 @@ std::string summary_text(const SimConfig& cfg, const SimResult& res) {
     std::snprintf(b, sizeof b, "\nSummary over %d settled frames of %d (rig %s, scene %s):\n", res.settled_frames, cfg.frames,
                   cfg.rig.c_str(), cfg.scene.c_str());
     o << b;
-    std::snprintf(b, sizeof b, "  brightness mismatch |EV|   median %.3f with sync, %.3f free-running (%.1fx closer)\n",
+    std::snprintf(b, sizeof b, "  brightness mismatch |EV|   median %.3f with sync, %.3f free-running (%s)\n",
                   res.brightness_sync.median, res.brightness_free.median,
-                  ratio(res.brightness_free.median, res.brightness_sync.median));
+                  closeness(res.brightness_sync.median, res.brightness_free.median).c_str());
     o << b;
     if (res.colour) {
-        std::snprintf(b, sizeof b, "  colour difference [%%]      median %.2f with sync, %.2f free-running (%.1fx closer)\n",
-                      res.colour_sync.median, res.colour_free.median, ratio(res.colour_free.median, res.colour_sync.median));
+        std::snprintf(b, sizeof b, "  colour difference [%%]      median %.2f with sync, %.2f free-running (%s)\n",
+                      res.colour_sync.median, res.colour_free.median,
+                      closeness(res.colour_sync.median, res.colour_free.median).c_str());
         o << b;
     } else {
         o << "  colour difference          not measured (the second camera is mono)\n";
@@ -246,14 +448,15 @@ std::string summary_text(const SimConfig& cfg, const SimResult& res) {
 
 bool make_report_dir(const std::string& dir, std::string& err) { return make_dirs(dir, err); }
 
-bool write_report(const std::string& dir, const SimConfig& cfg, const SimResult& res, std::string& err) {
-    if (!make_dirs(dir, err)) return false;
-    std::string outputs;
-    for (const std::string& s : res.outputs_text) outputs += s;
-    return write_file(dir + "/frames.csv", csv(res), err) &&
-           write_file(dir + "/summary.json", summary_json(cfg, res).dump(2) + "\n", err) &&
-           write_file(dir + "/chart.svg", svg(cfg, res), err) && write_file(dir + "/outputs.txt", outputs, err) &&
-           write_views(dir, res, err) && write_file(dir + "/index.html", sim_index_html(cfg, res), err);
+bool write_text_file(const std::string& path, const std::string& text, std::string& err) {
+    return write_file(path, text, err);
+}
+
+bool write_report(const ReportInput& in, std::string& err) {
+    if (!make_dirs(in.dir, err)) return false;
+    for (const ReportFile& f : report_files())
+        if (!write_file(in.dir + "/" + f.name, f.render(in), err)) return false;
+    return write_views(in.dir, in.res, err);
 }
 
 }  // namespace vyr3a_tools

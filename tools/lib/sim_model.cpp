@@ -65,10 +65,10 @@ void finish_camera(CameraModel& c) {
         if (t > tmax * 1.0001) break;
         double exp = std::min<double>(std::round(t), c.max_exp_us);
         double gain = t / exp;
-        u32 afe = static_cast<u32>(std::clamp<double>(std::round(gain * 1024.0), c.min_afe, c.max_afe));
-        u32 isp = static_cast<u32>(std::clamp<double>(std::round(t / (exp * afe / 1024.0) * 1024.0), 1024, c.max_isp));
+        uint32_t afe = static_cast<uint32_t>(std::clamp<double>(std::round(gain * 1024.0), c.min_afe, c.max_afe));
+        uint32_t isp = static_cast<uint32_t>(std::clamp<double>(std::round(t / (exp * afe / 1024.0) * 1024.0), 1024, c.max_isp));
         strEvSetting e{};
-        e.u4Eposuretime = static_cast<u32>(exp);
+        e.u4Eposuretime = static_cast<uint32_t>(exp);
         e.u4AfeGain = afe;
         e.u4IspGain = isp;
         c.pline.push_back(e);
@@ -77,8 +77,8 @@ void finish_camera(CameraModel& c) {
     Vec3 white = mul(c.sensor, Vec3{1, 1, 1});
     double yresp = c.mono ? white.r : luma(white);
     double bv0 = 10.0 * std::log2(c.ae_target / (c.sensitivity * yresp * 0.18 * kSceneScale * t0));
-    c.max_bv = static_cast<i32>(std::lround(bv0));
-    c.min_bv = c.max_bv - static_cast<i32>(c.pline.size()) + 1;
+    c.max_bv = static_cast<int32_t>(std::lround(bv0));
+    c.min_bv = c.max_bv - static_cast<int32_t>(c.pline.size()) + 1;
     if (c.mono) {
         c.ccm = Mat3{};
     } else {
@@ -115,7 +115,7 @@ CameraModel main_camera() {
 }  // namespace
 
 const std::vector<std::string>& rig_presets() {
-    static const std::vector<std::string> v{"tele", "mono"};
+    static const std::vector<std::string> v{"tele", "ultrawide", "mono"};
     return v;
 }
 
@@ -144,7 +144,36 @@ bool make_rig(const std::string& preset, Rig& rig) {
         s.awb_speed = 0.15;
         rig.fov_ratio_32 = 48;
         // Main pixels to tele pixels: x' = 1.5 (x - 960) + 960, y' = 1.5 (y - 720) + 720.
-        const i32 m[9] = {3, 0, -960, 0, 3, -720, 0, 0, 2};
+        const int32_t m[9] = {3, 0, -960, 0, 3, -720, 0, 0, 2};
+        std::memcpy(rig.matrix, m, sizeof m);
+        rig.regression = false;
+    } else if (preset == "ultrawide") {
+        // A wider, less sensitive module: it sees the whole of the main camera's view and more
+        // (more of the window and the wall), so the main camera's statistics window maps inside
+        // its frame.
+        s.name = "ultrawide";
+        s.sensor.m[0][0] = 0.76, s.sensor.m[0][1] = 0.20, s.sensor.m[0][2] = 0.04;
+        s.sensor.m[1][0] = 0.14, s.sensor.m[1][1] = 0.74, s.sensor.m[1][2] = 0.12;
+        s.sensor.m[2][0] = 0.03, s.sensor.m[2][1] = 0.22, s.sensor.m[2][2] = 0.75;
+        s.sensitivity = 0.55;
+        s.module_dev = {1.02, 0.97, 0.95};
+        s.fov = 1.5;
+        s.min_exp_us = 40;
+        s.max_exp_us = 33333;
+        s.min_afe = 1024;
+        s.max_afe = 8192;
+        s.iso_at_1x = 180;
+        s.pregain1 = {550, 512, 620};
+        s.ae_deadband = 2.0;
+        s.ae_speed = 0.35;
+        s.ae_max_step = 10;
+        s.awb_speed = 0.2;
+        // The fixed ratio can only crop main's window, which already lies inside the wider
+        // view; the matrix maps main's window into the ultra-wide frame instead.
+        rig.fov_ratio_32 = 21;  // 32 / 1.5
+        rig.fix_map_ratio = 0;
+        // Main pixels to ultra-wide pixels: x' = (x - 960) / 1.5 + 960, y' = (y - 720) / 1.5 + 720.
+        const int32_t m[9] = {2, 0, 960, 0, 2, 720, 0, 0, 3};
         std::memcpy(rig.matrix, m, sizeof m);
         rig.regression = false;
     } else if (preset == "mono") {
@@ -368,9 +397,9 @@ void OwnAe::step(const CameraModel& cam, const Stats& st) {
     const int n = static_cast<int>(cam.pline.size());
     double cw = std::max(st.cw, 0.25);
     double err = 10.0 * std::log2(cam.ae_target / cw);  // tenths of an EV, positive when too dark
-    bv = static_cast<i32>(std::lround(cam.max_bv - index - err));
-    delta_bv = static_cast<i32>(std::lround(-err));
-    cw_value = static_cast<u32>(std::lround(st.cw * 16.0));
+    bv = static_cast<int32_t>(std::lround(cam.max_bv - index - err));
+    delta_bv = static_cast<int32_t>(std::lround(-err));
+    cw_value = static_cast<uint32_t>(std::lround(st.cw * 16.0));
     if (std::fabs(err) > cam.ae_deadband) {
         double s = err * cam.ae_speed;
         int k = static_cast<int>(std::lround(s));
@@ -404,8 +433,8 @@ double log_chroma_dist(const Vec3& a, const Vec3& b) {
 }  // namespace
 
 AWB_GAIN_T OwnAwb::gain512() const {
-    return AWB_GAIN_T{static_cast<i32>(std::lround(gain.r * 512)), static_cast<i32>(std::lround(gain.g * 512)),
-                      static_cast<i32>(std::lround(gain.b * 512))};
+    return AWB_GAIN_T{static_cast<int32_t>(std::lround(gain.r * 512)), static_cast<int32_t>(std::lround(gain.g * 512)),
+                      static_cast<int32_t>(std::lround(gain.b * 512))};
 }
 
 void OwnAwb::step(const CameraModel& cam, const Stats& st) {
@@ -437,7 +466,7 @@ void OwnAwb::step(const CameraModel& cam, const Stats& st) {
     }
 }
 
-void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, i32 lv, SYNC_AWB_CAM_INFO_STRUCT& c) {
+void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, int32_t lv, SYNC_AWB_CAM_INFO_STRUCT& c) {
     c.rPregain2 = {512, 512, 512};
     c.rPregain1 = cam.pregain1;
     c.rAwbGain = awb.gain512();
@@ -449,7 +478,7 @@ void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, i3
     int grey_parents = 0;
     for (int py = 0; py < kParentY; ++py) {
         for (int px = 0; px < kParentX; ++px) {
-            i32 sr = 0, sg = 0, sb = 0, n = 0;
+            int32_t sr = 0, sg = 0, sb = 0, n = 0;
             for (int cy = 0; cy < 5; ++cy) {
                 for (int cx = 0; cx < 5; ++cx) {
                     const uint16_t* v = &st.child[(static_cast<size_t>(py * 5 + cy) * kGridX + (px * 5 + cx)) * 4];
@@ -477,10 +506,10 @@ void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, i3
         w[i] = std::exp(-d * d);
         sum += w[i];
     }
-    u32 total = 0;
+    uint32_t total = 0;
     int best = 0;
     for (int i = 0; i < 7; ++i) {
-        c.u4LightSourceProb[i] = static_cast<u32>(std::lround(100.0 * w[i] / sum));
+        c.u4LightSourceProb[i] = static_cast<uint32_t>(std::lround(100.0 * w[i] / sum));
         total += c.u4LightSourceProb[i];
         if (w[i] > w[best]) best = i;
     }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "records/ae_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/ae_records.h"
+#include "vyr3a/awb_records.h"
 
 namespace vyr3a_tools {
 
@@ -31,9 +31,9 @@ constexpr int kGridX = 120;
 constexpr int kGridY = 90;
 constexpr int kParentX = 24;
 constexpr int kParentY = 18;
-constexpr u32 kFrameW = 1920;
-constexpr u32 kFrameH = 1440;
-constexpr u32 kAeLineSize = kGridX * 4;
+constexpr uint32_t kFrameW = 1920;
+constexpr uint32_t kFrameH = 1440;
+constexpr uint32_t kAeLineSize = kGridX * 4;
 
 struct CameraModel {
     std::string name;
@@ -42,10 +42,10 @@ struct CameraModel {
     Vec3 module_dev{1, 1, 1};  // this module's per-channel deviation from its golden sample
     Mat3 sensor;               // camera RGB response to scene RGB (mono: row 0 is used)
     double fov = 1.0;          // part of the main camera's field of view this camera sees
-    u32 min_exp_us = 30, max_exp_us = 33333;
-    u32 min_afe = 1024, max_afe = 16384, max_isp = 1024;
-    u32 iso_at_1x = 100;
-    i32 nvram_bv_offset = 0;
+    uint32_t min_exp_us = 30, max_exp_us = 33333;
+    uint32_t min_afe = 1024, max_afe = 16384, max_isp = 1024;
+    uint32_t iso_at_1x = 100;
+    int32_t nvram_bv_offset = 0;
     AWB_GAIN_T pregain1{512, 512, 512};
     double ae_target = 46.0;    // 8-bit centre-weighted luminance the AE aims at
     double ae_deadband = 1.5;   // tenths of an EV the AE tolerates before it steps
@@ -55,20 +55,22 @@ struct CameraModel {
 
     // Derived by finish_camera().
     std::vector<strEvSetting> pline;
-    i32 max_bv = 0, min_bv = 0;
+    int32_t max_bv = 0, min_bv = 0;
     Mat3 ccm;
 };
 
 struct Rig {
     std::string preset;
     CameraModel cam[2];
-    i32 init_bv_offset[2][2] = {{0, 0}, {0, 0}};
+    int32_t init_bv_offset[2][2] = {{0, 0}, {0, 0}};
     bool regression = false;
-    u32 fov_ratio_32 = 32;  // CamFovRatio of the AWB half
-    i32 matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    uint32_t fov_ratio_32 = 32;  // CamFovRatio of the AWB half
+    uint32_t fix_map_ratio = 1;  // isFixMapRatio: 1 crops main's window by the ratio, 0 maps it by the matrix
+    int32_t matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 
-// Known presets: "tele" (a Bayer second camera with a 1.5x narrower view) and "mono".
+// Known presets: "tele" (a Bayer second camera with a 1.5x narrower view), "ultrawide" (a Bayer
+// second camera with a 1.5x wider view) and "mono".
 bool make_rig(const std::string& preset, Rig& rig);
 const std::vector<std::string>& rig_presets();
 
@@ -132,9 +134,9 @@ void measure(const CameraModel& cam, const RawImage& raw, const strEvSetting& ev
 // Each camera's own AE: steps its P-line index toward the target luminance.
 struct OwnAe {
     int index = 0;
-    i32 bv = 0;
-    i32 delta_bv = 0;
-    u32 cw_value = 0;
+    int32_t bv = 0;
+    int32_t delta_bv = 0;
+    uint32_t cw_value = 0;
     void init(const CameraModel& cam, const Light& first);
     void step(const CameraModel& cam, const Stats& st);
 };
@@ -144,13 +146,13 @@ struct OwnAe {
 struct OwnAwb {
     Vec3 gain{1, 1, 1};
     bool started = false;
-    i32 cct = 5000;
+    int32_t cct = 5000;
     AWB_GAIN_T gain512() const;
     void step(const CameraModel& cam, const Stats& st);
 };
 
 // Fill one camera's AWB block of the input record (everything but pAaoBuf).
-void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, i32 lv, SYNC_AWB_CAM_INFO_STRUCT& c);
+void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, int32_t lv, SYNC_AWB_CAM_INFO_STRUCT& c);
 
 // Rendered output of the region both cameras see: mean linear RGB after white balance (gains
 // normalised to green) and colour matrix, and the mean luminance of the exposed image before

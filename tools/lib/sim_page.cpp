@@ -27,7 +27,9 @@ std::string verdict(double sync, double free) {
 
 }  // namespace
 
-std::string sim_index_html(const SimConfig& cfg, const SimResult& res) {
+std::string sim_index_html(const ReportInput& in) {
+    const SimConfig& cfg = in.cfg;
+    const SimResult& res = in.res;
     HtmlPage p;
     p.title = "vyr3a-sim: rig " + cfg.rig + ", scene " + cfg.scene;
     p.paragraphs.push_back(std::to_string(cfg.frames) + " frames at " + num(cfg.fps, "%g") +
@@ -82,12 +84,19 @@ std::string sim_index_html(const SimConfig& cfg, const SimResult& res) {
         }
         p.pictures.push_back({view_file(v), b, StepView::kWidth * 4 / 5});
     }
-    p.files = {{"frames.csv", "per-frame settings and measurements"},
-               {"summary.json", "the figures above"},
-               {"chart.svg", "the chart"},
-               {"outputs.txt", "the library's outputs each frame"},
-               {"index.html", "this page"}};
-    for (const StepView& v : res.views) p.files.push_back({view_file(v), "the shared view after light step " + std::to_string(v.step)});
+    static const std::pair<const char*, const char*> kWhat[] = {
+        {"frames.csv", "per-frame settings and measurements (tools/REPORT_FORMAT.md)"},
+        {"summary.json", "the figures above, the settings and this list of files"},
+        {"chart.svg", "the chart"},
+        {"outputs.txt", "the library's outputs each frame"},
+        {"index.html", "this page"},
+        {"sync.log", "the library's log"}};
+    for (const std::string& f : listed_files(in)) {
+        std::string what = f.rfind("views/", 0) == 0 ? "the shared view after a light step" : "";
+        for (const auto& w : kWhat)
+            if (f == w.first) what = w.second;
+        p.files.push_back({f, what});
+    }
     return html_page(p);
 }
 

@@ -4,11 +4,12 @@
 
 #include <string>
 
+#include "report.h"
 #include "simulator.h"
 
 namespace vyr3a_tools {
 
-std::string sim_index_html(const SimConfig& cfg, const SimResult& res);
+std::string sim_index_html(const ReportInput& in);
 
 // views/step_<n>.png of each settled light step.
 std::string view_file(const StepView& v);

@@ -1,7 +1,8 @@
-// The simulator's run: set-up, one frame at a time, and the settled-frame summary. Two worlds share the scene and the cameras' raw views: in
-// the "free" world each camera applies its own AE and AWB; in the "sync" world the library's
-// outputs are applied (the slave's AE adopts the synchronised index, the framework feeds the
-// sync gain back). Only the sync world calls the library, exactly as a HAL would.
+// The simulator's run: set-up, one frame at a time, and the settled-frame summary. Two
+// worlds share the scene and the cameras' raw views: in the "free" world each camera applies
+// its own AE and AWB; in the "sync" world the library's outputs are applied (the slave's AE
+// adopts the synchronised index, the framework feeds the sync gain back). Only the sync world
+// calls the library, exactly as a HAL would.
 #include "simulator.h"
 
 #include <unistd.h>
@@ -16,10 +17,10 @@
 
 #include "capture.h"
 #include "debug_fields.h"
-#include "interface/sync_ae.h"
-#include "interface/sync_awb.h"
-#include "records/ae_records.h"
-#include "records/awb_records.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
+#include "vyr3a/ae_records.h"
+#include "vyr3a/awb_records.h"
 #include "photo_scene.h"
 #include "sim_model.h"
 
@@ -37,15 +38,15 @@ struct World {
     OwnAe ae[2];
     OwnAwb awb[2];
     Stats st[2];
-    u32 sync_gain[2] = {1024, 1024};
+    uint32_t sync_gain[2] = {1024, 1024};
 };
 
 void fill_config(SYNC_AE_AAO_CONFIG_STRUCT& c) {
-    c = {kFrameW, kFrameH, 0, 0, kFrameW / kGridX, kFrameH / kGridY, static_cast<u32>(kGridX), static_cast<u32>(kGridY)};
+    c = {kFrameW, kFrameH, 0, 0, kFrameW / kGridX, kFrameH / kGridY, static_cast<uint32_t>(kGridX), static_cast<uint32_t>(kGridY)};
 }
 
 void fill_config(SYNC_AWB_AAO_CONFIG_STRUCT& c) {
-    c = {kFrameW, kFrameH, 0, 0, kFrameW / kGridX, kFrameH / kGridY, static_cast<u32>(kGridX), static_cast<u32>(kGridY)};
+    c = {kFrameW, kFrameH, 0, 0, kFrameW / kGridX, kFrameH / kGridY, static_cast<uint32_t>(kGridX), static_cast<uint32_t>(kGridY)};
 }
 
 void build_ae_init(const Rig& rig, const SimConfig& cfg, bool regression, CamData* cd, SYNC_AE_INIT_INFO_STRUCT& init) {
@@ -64,14 +65,14 @@ void build_ae_init(const Rig& rig, const SimConfig& cfg, bool regression, CamDat
         // sample (measured), against the golden sample's own (reference, 1.0).
         const double dev[3] = {cam.module_dev.r, cam.module_dev.g, cam.module_dev.b};
         for (int k = 0; k < 3; ++k) {
-            ci[c]->u4CalMeasured[k] = static_cast<u32>(std::lround(1000.0 / dev[k]));
+            ci[c]->u4CalMeasured[k] = static_cast<uint32_t>(std::lround(1000.0 / dev[k]));
             ci[c]->u4CalReference[k] = 1000;
         }
         ci[c]->u4CamType = cam.mono ? 1 : 0;
     }
     init.bEnRegression = regression ? 1 : 0;
     init.u4FixedSyncGain = 0;
-    init.u4SyncPolicy = static_cast<u32>(cfg.ae_policy);
+    init.u4SyncPolicy = static_cast<uint32_t>(cfg.ae_policy);
     for (int k = 0; k < 30; ++k) {
         init.i4NoiseRatio[0][k] = 1024 + 32 * k;
         init.i4NoiseRatio[1][k] = 1024 - 16 * k;
@@ -81,19 +82,21 @@ void build_ae_init(const Rig& rig, const SimConfig& cfg, bool regression, CamDat
 void build_awb_init(const Rig& rig, const SimConfig& cfg, SYNC_AWB_INIT_INFO_STRUCT& a) {
     std::memset(&a, 0, sizeof a);
     a.SyncScenario = 0;
-    a.SyncMode = static_cast<u32>(cfg.awb_method);
+    a.SyncMode = static_cast<uint32_t>(cfg.awb_method);
     a.rPPTuning = {1, 8, 240, 50, {0, 0}, 256};
     a.BlendTh[0] = 8, a.BlendTh[1] = 10, a.BlendTh[2] = 5, a.BlendTh[3] = kParentX * kParentY;
-    // White-point windows: main ratios in percent, main2's in 1/512. An area hit ratio of 1
-    // keeps the white-point gain out of the mix (an area holds 1200 child blocks).
+    // White-point windows: main ratios in percent, main2's in 1/512. An area hit ratio of 0
+    // lets an area count once both cameras have a white block in it (any other value asks for
+    // more than the 1200 child blocks an area holds, and keeps the white-point gain out of the
+    // mix); from 2 to 6 counting areas the white-point gain's weight rises from 0 to 100 %.
     a.rWPTuning.GR_ratio_main[0] = 60, a.rWPTuning.GR_ratio_main[1] = 170;
     a.rWPTuning.GB_ratio_main[0] = 60, a.rWPTuning.GB_ratio_main[1] = 170;
     a.rWPTuning.GR_ratio_th_sub[0] = 300, a.rWPTuning.GR_ratio_th_sub[1] = 870;
     a.rWPTuning.GB_ratio_th_sub[0] = 300, a.rWPTuning.GB_ratio_th_sub[1] = 870;
-    a.rWPTuning.WP_area_hit_ratio = 1;
+    a.rWPTuning.WP_area_hit_ratio = 0;
     a.rWPTuning.PP_ratio_table[0] = 2, a.rWPTuning.PP_ratio_table[1] = 6;
     a.rWPTuning.WP_Y_th[0] = 8u * 16u * 512u, a.rWPTuning.WP_Y_th[1] = 240u * 16u * 512u;
-    a.isFixMapRatio = 1;
+    a.isFixMapRatio = rig.fix_map_ratio;
     a.CamFovRatio = rig.fov_ratio_32;
     a.rSmoothTuning = {1, {1, 1, 2}};
     SYNC_AWB_PREFER_GAIN_T* p = &a.rPreferTuning.Tungsten_prefer;
@@ -111,9 +114,9 @@ void fill_ae_channel(const CameraModel& cam, CamData& cd, World& w, int c, SYNC_
     ch.Input.u4CWValue = ae.cw_value;
     ch.Input.i4Bv = ae.bv;
     ch.Input.i4DeltaBV = ae.delta_bv;
-    ch.Input.u4ISO = static_cast<u32>(static_cast<uint64_t>(cam.iso_at_1x) * e.u4AfeGain / 1024 * e.u4IspGain / 1024);
-    ch.Input.i2FlareOffset = static_cast<i16>(c == 0 ? 3 : 5);
-    ch.Input.i2FlareGain = static_cast<i16>(c == 0 ? 500 : 490);
+    ch.Input.u4ISO = static_cast<uint32_t>(static_cast<uint64_t>(cam.iso_at_1x) * e.u4AfeGain / 1024 * e.u4IspGain / 1024);
+    ch.Input.i2FlareOffset = static_cast<int16_t>(c == 0 ? 3 : 5);
+    ch.Input.i2FlareGain = static_cast<int16_t>(c == 0 ? 500 : 490);
     ch.Input.i4PlineIdx = ae.index;
     ch.u4SyncGain = w.sync_gain[c];
     ch.pPlineInfo = &cd.pline;
@@ -245,7 +248,7 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
     for (int c = 0; c < 2; ++c) {
         const CameraModel& cam = rig.cam[c];
         CamData& cd = m.cd[c];
-        cd.pline.u4IndexNum = static_cast<u32>(cam.pline.size());
+        cd.pline.u4IndexNum = static_cast<uint32_t>(cam.pline.size());
         cd.pline.i4MaxBV = cam.max_bv;
         cd.pline.i4MinBV = cam.min_bv;
         cd.pline.pEvSetting = const_cast<strEvSetting*>(cam.pline.data());
@@ -298,11 +301,11 @@ void Simulation::Impl::feed_library(World& s) {
     fill_config(awb_in->rLocationTrans.rMainAaoCfg);
     fill_config(awb_in->rLocationTrans.rMain2AaoCfg);
     std::memcpy(&awb_in->rLocationTrans.M11, rig.matrix, sizeof rig.matrix);
-    awb_in->rLocationTrans.isFixMapRatio = 1;
+    awb_in->rLocationTrans.isFixMapRatio = rig.fix_map_ratio;
     awb_in->rLocationTrans.CamFovRatio = rig.fov_ratio_32;
     SYNC_AWB_CAM_INFO_STRUCT* ac[2] = {&awb_in->rMainCam, &awb_in->rMain2Cam};
     for (int c = 0; c < 2; ++c) {
-        i32 lv = s.ae[c].bv + 50;
+        int32_t lv = s.ae[c].bv + 50;
         fill_awb_cam(rig.cam[c], s.st[c], s.awb[c], lv, *ac[c]);
         ac[c]->pAaoBuf = s.st[c].child.data();
     }

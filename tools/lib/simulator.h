@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "records/awb_records.h"
 #include "sim_model.h"
+#include "vyr3a/awb_records.h"
 
 namespace vyr3a_tools {
 
@@ -36,7 +36,7 @@ struct SimConfig {
 struct FrameMetrics {
     struct World {
         int idx[2] = {0, 0};
-        u32 exp[2] = {0, 0}, afe[2] = {0, 0}, isp[2] = {0, 0}, sync_gain[2] = {1024, 1024};
+        uint32_t exp[2] = {0, 0}, afe[2] = {0, 0}, isp[2] = {0, 0}, sync_gain[2] = {1024, 1024};
         AWB_GAIN_T wb[2] = {{512, 512, 512}, {512, 512, 512}};
         double y[2] = {0, 0};
         double brightness_ratio = 1;  // sub / main over the shared view

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interface/vyr3a.h"
+#include <vyr3a/vyr3a.h>
 
 int main() {
     XelSyncAe* ae = XelSyncAe::createInstance();

@@ -5,14 +5,14 @@
 
 #include <stddef.h>
 
-#include "records/awb_mapping_records.h"
-#include "records/types.h"
+#include "vyr3a/awb_mapping_records.h"
+#include "vyr3a/types.h"
 
 // One white-balance gain triple, 512 = 1.0.
 struct AWB_GAIN_T {
-    i32 i4R;
-    i32 i4G;
-    i32 i4B;
+    int32_t i4R;
+    int32_t i4G;
+    int32_t i4B;
 };
 
 // A 3 x 3 colour-correction matrix, row by row.
@@ -31,42 +31,42 @@ struct CC_MATRIX_STRUCT {
 // What one synchronisation method proposes for main2.
 struct AWB_SYNC_RESULT {
     AWB_GAIN_T rAwbGain;
-    i32 IsFreeRun;
+    int32_t IsFreeRun;
 };
 
 // Tuning of the advanced and gain-ratio methods.
 struct SYNC_AWB_PP_TUNING_STRUCT {
-    u32 u4ConsiderCCM;
-    u32 u4YLowTh;
-    u32 u4YHighTh;
-    u32 u4ValidBlkNumRatio;
-    u32 u4PPExtra[2];
-    u32 u4EnhanceChangeGain;
+    uint32_t u4ConsiderCCM;
+    uint32_t u4YLowTh;
+    uint32_t u4YHighTh;
+    uint32_t u4ValidBlkNumRatio;
+    uint32_t u4PPExtra[2];
+    uint32_t u4EnhanceChangeGain;
 };
 
 // Tuning of the white-point method.
 struct SYNC_AWB_WP_TUNING_STRUCT {
-    u32 GR_ratio_main[2];
-    u32 GB_ratio_main[2];
-    u32 GR_ratio_th_sub[2];
-    u32 GB_ratio_th_sub[2];
-    u8 WP_area_hit_ratio;
-    u8 PP_ratio_table[2];
-    u8 reserved_at_35[1];
-    u32 WP_Y_th[2];
+    uint32_t GR_ratio_main[2];
+    uint32_t GB_ratio_main[2];
+    uint32_t GR_ratio_th_sub[2];
+    uint32_t GB_ratio_th_sub[2];
+    uint8_t WP_area_hit_ratio;
+    uint8_t PP_ratio_table[2];
+    uint8_t reserved_at_35[1];
+    uint32_t WP_Y_th[2];
 };
 
 // Temporal smoothing: enable word and weights for the frame before last, last and current.
 struct SYNC_AWB_SMOOTH_TUNING_STRUCT {
-    u32 bEnSyncWBSmooth;
-    u32 u4SyncAWBSmoothParam[3];
+    uint32_t bEnSyncWBSmooth;
+    uint32_t u4SyncAWBSmoothParam[3];
 };
 
 // Preference factors of one light source, 512 = 1.0.
 struct SYNC_AWB_PREFER_GAIN_T {
-    u32 u4R;
-    u32 u4G;
-    u32 u4B;
+    uint32_t u4R;
+    uint32_t u4G;
+    uint32_t u4B;
 };
 
 // Preference factors per light source; flat entry 3*i + c is source i, channel c.
@@ -82,27 +82,27 @@ struct SYNC_AWB_PREFER_TUNING_STRUCT {
 
 // Low-light and bright-light factor of one flat preference entry.
 struct SYNC_AWB_LV_PREFER_PAIR_T {
-    u32 u4LowLV;
-    u32 u4HighLV;
+    uint32_t u4LowLV;
+    uint32_t u4HighLV;
 };
 
 // Light-level weighting of the preference factors.
 struct SYNC_AWB_PREFER_LV_TUNING_STRUCT {
-    i32 LV_TH_LOW;
-    i32 LV_TH_HIGH;
+    int32_t LV_TH_LOW;
+    int32_t LV_TH_HIGH;
     SYNC_AWB_LV_PREFER_PAIR_T rLvPrefer[21];
 };
 
 // Initialisation record of the AWB half.
 struct SYNC_AWB_INIT_INFO_STRUCT {
-    u32 SyncScenario;
-    u8 reserved_at_4[18912];
-    u32 SyncMode;
+    uint32_t SyncScenario;
+    uint8_t reserved_at_4[18912];
+    uint32_t SyncMode;
     SYNC_AWB_PP_TUNING_STRUCT rPPTuning;
-    i32 BlendTh[4];
+    int32_t BlendTh[4];
     SYNC_AWB_WP_TUNING_STRUCT rWPTuning;
-    u32 isFixMapRatio;
-    u32 CamFovRatio;
+    uint32_t isFixMapRatio;
+    uint32_t CamFovRatio;
     SYNC_AWB_SMOOTH_TUNING_STRUCT rSmoothTuning;
     SYNC_AWB_PREFER_TUNING_STRUCT rPreferTuning;
     SYNC_AWB_PREFER_LV_TUNING_STRUCT rPreferLvTuning;
@@ -111,40 +111,40 @@ struct SYNC_AWB_INIT_INFO_STRUCT {
 // One camera's AWB state and statistics. Parent-block arrays are [row][column], stride 25.
 // pAaoBuf holds (5*NumX) x (5*NumY) child blocks of four u16 (R, G, B, a fourth value).
 struct SYNC_AWB_CAM_INFO_STRUCT {
-    u8 reserved_at_0[60];
+    uint8_t reserved_at_0[60];
     AWB_GAIN_T rPregain2;
-    u8 reserved_at_72[652];
+    uint8_t reserved_at_72[652];
     AWB_GAIN_T rPregain1;
-    u8 reserved_at_736[56];
+    uint8_t reserved_at_736[56];
     AWB_GAIN_T rAwbGain;
-    u8 reserved_at_804[12];
-    i32 i4CCT;
-    i32 i4AuxInfo;
-    i32 i4LV;
-    i32 i4LightModeP0[8];
-    u8 reserved_at_860[68];
-    u32 u4LightSourceProb[7];
-    u8 reserved_at_956[12];
-    i32 i4ParentBlkR[25][25];
-    i32 i4ParentBlkG[25][25];
-    i32 i4ParentBlkB[25][25];
-    i32 i4ParentBlkCount[25][25];
-    i32 i4ParentBlkLightMode[25][25];
-    u8 reserved_at_13468[5000];
-    u32 u4ParentBlkNumX;
-    u32 u4ParentBlkNumY;
-    u8 reserved_at_18476[4];
+    uint8_t reserved_at_804[12];
+    int32_t i4CCT;
+    int32_t i4AuxInfo;
+    int32_t i4LV;
+    int32_t i4LightModeP0[8];
+    uint8_t reserved_at_860[68];
+    uint32_t u4LightSourceProb[7];
+    uint8_t reserved_at_956[12];
+    int32_t i4ParentBlkR[25][25];
+    int32_t i4ParentBlkG[25][25];
+    int32_t i4ParentBlkB[25][25];
+    int32_t i4ParentBlkCount[25][25];
+    int32_t i4ParentBlkLightMode[25][25];
+    uint8_t reserved_at_13468[5000];
+    uint32_t u4ParentBlkNumX;
+    uint32_t u4ParentBlkNumY;
+    uint8_t reserved_at_18476[4];
     void* pAaoBuf;
-    u8 reserved_at_18488[8];
+    uint8_t reserved_at_18488[8];
     CC_MATRIX_STRUCT rCCM;
-    u8 reserved_at_18532[4];
+    uint8_t reserved_at_18532[4];
 };
 
 // Per-frame input record of the AWB half.
 struct SYNC_AWB_INPUT_INFO_STRUCT {
-    u8 reserved_at_0[4];
-    i32 i4DisplayCam;
-    u8 reserved_at_8[4];
+    uint8_t reserved_at_0[4];
+    int32_t i4DisplayCam;
+    uint8_t reserved_at_8[4];
     SYNC_AWB_LOCATION_TRANS_STRUCT rLocationTrans;
     SYNC_AWB_CAM_INFO_STRUCT rMainCam;
     SYNC_AWB_CAM_INFO_STRUCT rMain2Cam;
@@ -153,9 +153,9 @@ struct SYNC_AWB_INPUT_INFO_STRUCT {
 // Per-frame output record of the AWB half.
 struct SYNC_AWB_OUTPUT_INFO_STRUCT {
     AWB_GAIN_T rMainAwbGain;
-    i32 i4MainCCT;
+    int32_t i4MainCCT;
     AWB_GAIN_T rSubAwbGain;
-    i32 i4SubCCT;
+    int32_t i4SubCCT;
 };
 
 static_assert(sizeof(AWB_GAIN_T) == 12, "AWB_GAIN_T is 12 bytes");

@@ -5,18 +5,18 @@
 
 #include <stddef.h>
 
-#include "records/types.h"
+#include "vyr3a/types.h"
 
 // One camera's statistics layout, in pixels of the frame the statistics cover.
 struct SYNC_AE_AAO_CONFIG_STRUCT {
-    u32 u4Width;
-    u32 u4Height;
-    u32 u4OffsetX;
-    u32 u4OffsetY;
-    u32 u4BlockWidth;
-    u32 u4BlockHeight;
-    u32 u4BlockNumX;
-    u32 u4BlockNumY;
+    uint32_t u4Width;
+    uint32_t u4Height;
+    uint32_t u4OffsetX;
+    uint32_t u4OffsetY;
+    uint32_t u4BlockWidth;
+    uint32_t u4BlockHeight;
+    uint32_t u4BlockNumX;
+    uint32_t u4BlockNumY;
 };
 static_assert(sizeof(SYNC_AE_AAO_CONFIG_STRUCT) == 32, "SYNC_AE_AAO_CONFIG_STRUCT size");
 static_assert(offsetof(SYNC_AE_AAO_CONFIG_STRUCT, u4Width) == 0, "u4Width");
@@ -32,15 +32,15 @@ static_assert(offsetof(SYNC_AE_AAO_CONFIG_STRUCT, u4BlockNumY) == 28, "u4BlockNu
 struct SYNC_AE_LOCATION_TRANS_STRUCT {
     SYNC_AE_AAO_CONFIG_STRUCT rMainAaoCfg;
     SYNC_AE_AAO_CONFIG_STRUCT rMain2AaoCfg;
-    i32 M11;
-    i32 M12;
-    i32 M13;
-    i32 M21;
-    i32 M22;
-    i32 M23;
-    i32 M31;
-    i32 M32;
-    i32 M33;
+    int32_t M11;
+    int32_t M12;
+    int32_t M13;
+    int32_t M21;
+    int32_t M22;
+    int32_t M23;
+    int32_t M31;
+    int32_t M32;
+    int32_t M33;
 };
 static_assert(sizeof(SYNC_AE_LOCATION_TRANS_STRUCT) == 100, "SYNC_AE_LOCATION_TRANS_STRUCT size");
 static_assert(offsetof(SYNC_AE_LOCATION_TRANS_STRUCT, rMainAaoCfg) == 0, "rMainAaoCfg");
@@ -56,8 +56,8 @@ static_assert(offsetof(SYNC_AE_LOCATION_TRANS_STRUCT, M32) == 92, "M32");
 static_assert(offsetof(SYNC_AE_LOCATION_TRANS_STRUCT, M33) == 96, "M33");
 
 struct SYNC_AE_POINT_T {
-    i32 i4X;
-    i32 i4Y;
+    int32_t i4X;
+    int32_t i4Y;
 };
 static_assert(sizeof(SYNC_AE_POINT_T) == 8, "SYNC_AE_POINT_T size");
 static_assert(offsetof(SYNC_AE_POINT_T, i4X) == 0, "i4X");
@@ -117,12 +117,12 @@ struct SYNC_AE_AAO_MAPPING_INFO_STRUCT {
     SYNC_AE_POINT_T rMainRU;
     SYNC_AE_POINT_T rMainLD;
     SYNC_AE_POINT_T rMainRD;
-    u8 reserved_at_32[128];
+    uint8_t reserved_at_32[128];
     SYNC_AE_POINT_T rMain2LU;
     SYNC_AE_POINT_T rMain2RU;
     SYNC_AE_POINT_T rMain2LD;
     SYNC_AE_POINT_T rMain2RD;
-    u8 reserved_at_192[128];
+    uint8_t reserved_at_192[128];
 };
 static_assert(sizeof(SYNC_AE_AAO_MAPPING_INFO_STRUCT) == 320, "SYNC_AE_AAO_MAPPING_INFO_STRUCT size");
 static_assert(offsetof(SYNC_AE_AAO_MAPPING_INFO_STRUCT, rMainLU) == 0, "rMainLU");

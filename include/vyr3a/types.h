@@ -1,5 +1,5 @@
-// Scalar types, result codes and the AE enums shared by every boundary record,
-// plus the export macro that marks the names the library makes visible.
+// Result codes and the AE enums shared by every boundary record (scalars are <stdint.h>
+// types), plus the export macro that marks the names the library makes visible.
 #pragma once
 
 #include <stddef.h>
@@ -11,11 +11,6 @@
 #define VYR3A_EXPORT __attribute__((visibility("default")))
 #endif
 
-typedef uint8_t u8;
-typedef uint32_t u32;
-typedef int16_t i16;
-typedef int32_t i32;
-
 // Result codes: bit 31 marks an error, bits 24..30 hold 5.
 #define S_SYNC_OK 0x05000000u
 #define E_SYNC_NOT_IMPLEMENTED 0x85000001u
@@ -23,7 +18,7 @@ typedef int32_t i32;
 #define E_SYNC_BAD_SCENARIO 0x85000008u
 
 // Sync mode: how the slave's setting is derived from the master's.
-enum SYNC_AE_MODE_SELECTION : i32 {
+enum SYNC_AE_MODE_SELECTION : int32_t {
     SYNC_AE_MODE_INDEX = 0,
     SYNC_AE_MODE_EXPTIME = 1,
     SYNC_AE_MODE_GAIN = 2,
@@ -31,7 +26,7 @@ enum SYNC_AE_MODE_SELECTION : i32 {
 };
 
 // Camera scenario code: carried through, never compared.
-enum SYNC_AE_CAM_SCENARIO_ENUM : i32 {
+enum SYNC_AE_CAM_SCENARIO_ENUM : int32_t {
     SYNC_AE_CAM_SCENARIO_DEFAULT = 0,
 };
 

@@ -3,15 +3,15 @@
 // the statistics-window mapping and the AE pass each frame and copies the results back.
 #pragma once
 
-#include "records/ae_records.h"
-#include "records/types.h"
+#include "vyr3a/ae_records.h"
+#include "vyr3a/types.h"
 
 // Feature-control commands of the AE family.
 #define SYNC_AE_FEATURE_GET_DEBUG_INFO 1u
 #define SYNC_AE_FEATURE_GET_MAPPING_INDEX 2u
 
 // AE interface debug switch: "debug.sync2a.enable" as read by the last SyncAeInit.
-extern "C" VYR3A_EXPORT u32 bDbgAppSyncAe;
+extern "C" VYR3A_EXPORT uint32_t bDbgAppSyncAe;
 
 class VYR3A_EXPORT XelSyncAe {
 public:
@@ -21,9 +21,9 @@ public:
     // SyncAeInit, SyncAeMain, SyncAeFeatureCtrl.
     virtual void destroyInstance() = 0;
     virtual ~XelSyncAe();
-    virtual u32 SyncAeInit(void* pInit);
-    virtual u32 SyncAeMain(SYNC_AE_INPUT_STRUCT* pIn, SYNC_AE_OUTPUT_STRUCT* pOut);
-    virtual u32 SyncAeFeatureCtrl(u32 cmd, void* pIn, void* pOut);
+    virtual uint32_t SyncAeInit(void* pInit);
+    virtual uint32_t SyncAeMain(SYNC_AE_INPUT_STRUCT* pIn, SYNC_AE_OUTPUT_STRUCT* pOut);
+    virtual uint32_t SyncAeFeatureCtrl(uint32_t cmd, void* pIn, void* pOut);
 
 protected:
     XelSyncAe() = default;
@@ -37,14 +37,10 @@ public:
 
     void destroyInstance() override;
     ~AppSyncAe() override;
-    u32 SyncAeInit(void* pInit) override;
-    u32 SyncAeMain(SYNC_AE_INPUT_STRUCT* pIn, SYNC_AE_OUTPUT_STRUCT* pOut) override;
-    u32 SyncAeFeatureCtrl(u32 cmd, void* pIn, void* pOut) override;
+    uint32_t SyncAeInit(void* pInit) override;
+    uint32_t SyncAeMain(SYNC_AE_INPUT_STRUCT* pIn, SYNC_AE_OUTPUT_STRUCT* pOut) override;
+    uint32_t SyncAeFeatureCtrl(uint32_t cmd, void* pIn, void* pOut) override;
 
 private:
     AppSyncAe() = default;
 };
-
-// Library-internal (not exported): the core-ordered copy of the initialisation record that
-// SyncAeInit builds and hands to the AE core.
-extern VYR_AE_INIT_STRUCT gSyncAeInitRecord;

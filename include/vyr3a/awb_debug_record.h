@@ -4,16 +4,16 @@
 
 #include <stddef.h>
 
-#include "records/types.h"
+#include "vyr3a/types.h"
 
 namespace dbg_cam_vyr_param_3 {
 
-constexpr u32 VYR_AWB_DEBUG_TAG_BASE = 0x02000000u;
+constexpr uint32_t VYR_AWB_DEBUG_TAG_BASE = 0x02000000u;
 constexpr int VYR_AWB_DEBUG_TAG_NUM = 342;
 
 struct VYR_AWB_DEBUG_TAG_T {
-    u32 u4FieldID;
-    u32 u4FieldValue;
+    uint32_t u4FieldID;
+    uint32_t u4FieldValue;
 };
 
 struct VYR_AWB_DEBUG_INFO_T {

@@ -6,16 +6,16 @@
 
 #include <stddef.h>
 
-#include "records/ae_mapping_records.h"
-#include "records/types.h"
+#include "vyr3a/ae_mapping_records.h"
+#include "vyr3a/types.h"
 
 // One exposure setting, the entry type of every P-line table. The last 4 bytes are the
 // caller's and travel with the entry whenever it is copied.
 struct strEvSetting {
-    u32 u4Eposuretime;
-    u32 u4AfeGain;
-    u32 u4IspGain;
-    u8 reserved_at_12[4];
+    uint32_t u4Eposuretime;
+    uint32_t u4AfeGain;
+    uint32_t u4IspGain;
+    uint8_t reserved_at_12[4];
 };
 static_assert(sizeof(strEvSetting) == 16, "strEvSetting size");
 static_assert(offsetof(strEvSetting, u4Eposuretime) == 0, "u4Eposuretime");
@@ -25,12 +25,12 @@ static_assert(offsetof(strEvSetting, reserved_at_12) == 12, "reserved_at_12");
 
 // View of the framework's P-line record of one camera; only the named fields are read.
 struct SYNC_AE_PLINE_INFO_STRUCT {
-    u8 reserved_at_0[4];
-    u32 u4IndexNum;
-    u8 reserved_at_8[4];
-    i32 i4MaxBV;
-    i32 i4MinBV;
-    u8 reserved_at_20[6412];
+    uint8_t reserved_at_0[4];
+    uint32_t u4IndexNum;
+    uint8_t reserved_at_8[4];
+    int32_t i4MaxBV;
+    int32_t i4MinBV;
+    uint8_t reserved_at_20[6412];
     strEvSetting* pEvSetting;
 };
 static_assert(sizeof(SYNC_AE_PLINE_INFO_STRUCT) == 6440, "SYNC_AE_PLINE_INFO_STRUCT size");
@@ -42,11 +42,11 @@ static_assert(offsetof(SYNC_AE_PLINE_INFO_STRUCT, pEvSetting) == 6432, "pEvSetti
 
 // View of the framework's AE NVRAM record of one camera; only the named fields are read.
 struct SYNC_AE_NVRAM_STRUCT {
-    u32 u4MinAfeGain;
-    u32 u4MaxAfeGain;
-    u32 u4IsoAt1x;
-    u8 reserved_at_12[332];
-    i32 i4BVOffset;
+    uint32_t u4MinAfeGain;
+    uint32_t u4MaxAfeGain;
+    uint32_t u4IsoAt1x;
+    uint8_t reserved_at_12[332];
+    int32_t i4BVOffset;
 };
 static_assert(sizeof(SYNC_AE_NVRAM_STRUCT) == 348, "SYNC_AE_NVRAM_STRUCT size");
 static_assert(offsetof(SYNC_AE_NVRAM_STRUCT, u4MinAfeGain) == 0, "u4MinAfeGain");
@@ -59,8 +59,8 @@ static_assert(offsetof(SYNC_AE_NVRAM_STRUCT, i4BVOffset) == 344, "i4BVOffset");
 // y * u4LineSize + 4 * x of pAaoBuf, its bytes 0..2 being 8-bit averages.
 struct SYNC_AE_AAO_BUFFER_INTO_STRUCT {
     void* pAaoBuf;
-    u32 u4LineSize;
-    u8 reserved_at_12[4];
+    uint32_t u4LineSize;
+    uint8_t reserved_at_12[4];
 };
 static_assert(sizeof(SYNC_AE_AAO_BUFFER_INTO_STRUCT) == 16, "SYNC_AE_AAO_BUFFER_INTO_STRUCT size");
 static_assert(offsetof(SYNC_AE_AAO_BUFFER_INTO_STRUCT, pAaoBuf) == 0, "pAaoBuf");
@@ -70,23 +70,23 @@ static_assert(offsetof(SYNC_AE_AAO_BUFFER_INTO_STRUCT, reserved_at_12) == 12, "r
 // One camera's AE result as its own AE produced it; heads both the input channel and the
 // output record.
 struct SYNC_AE_CAM_RESULT_STRUCT {
-    u8 reserved_at_0[8];
+    uint8_t reserved_at_0[8];
     strEvSetting rEvSetting;
-    u8 reserved_at_24[68];
-    u32 u4CWValue;
-    u8 reserved_at_96[4];
-    i32 i4Bv;
-    u8 reserved_at_104[12];
-    i32 i4DeltaBV;
-    u8 reserved_at_120[4];
-    i32 i4CurNoiseRatio[2];
-    u32 u4ISO;
-    u8 reserved_at_136[2];
-    i16 i2FlareOffset;
-    i16 i2FlareGain;
-    u8 reserved_at_142[10];
-    i32 i4PlineIdx;
-    u8 reserved_at_156[16];
+    uint8_t reserved_at_24[68];
+    uint32_t u4CWValue;
+    uint8_t reserved_at_96[4];
+    int32_t i4Bv;
+    uint8_t reserved_at_104[12];
+    int32_t i4DeltaBV;
+    uint8_t reserved_at_120[4];
+    int32_t i4CurNoiseRatio[2];
+    uint32_t u4ISO;
+    uint8_t reserved_at_136[2];
+    int16_t i2FlareOffset;
+    int16_t i2FlareGain;
+    uint8_t reserved_at_142[10];
+    int32_t i4PlineIdx;
+    uint8_t reserved_at_156[16];
 };
 static_assert(sizeof(SYNC_AE_CAM_RESULT_STRUCT) == 172, "SYNC_AE_CAM_RESULT_STRUCT size");
 static_assert(offsetof(SYNC_AE_CAM_RESULT_STRUCT, reserved_at_0) == 0, "reserved_at_0");
@@ -110,10 +110,10 @@ static_assert(offsetof(SYNC_AE_CAM_RESULT_STRUCT, reserved_at_156) == 156, "rese
 // One camera's input channel.
 struct SYNC_AE_INPUT_INFO_STRUCT {
     SYNC_AE_CAM_RESULT_STRUCT Input;
-    u32 u4SyncGain;
-    u8 reserved_at_176[176];
+    uint32_t u4SyncGain;
+    uint8_t reserved_at_176[176];
     SYNC_AE_PLINE_INFO_STRUCT* pPlineInfo;
-    u8 reserved_at_360[16];
+    uint8_t reserved_at_360[16];
     SYNC_AE_AAO_BUFFER_INTO_STRUCT rAaoBuf;
     SYNC_AE_NVRAM_STRUCT* pAeNvram;
 };
@@ -129,7 +129,7 @@ static_assert(offsetof(SYNC_AE_INPUT_INFO_STRUCT, pAeNvram) == 392, "pAeNvram");
 // One camera's output.
 struct SYNC_AE_OUTPUT_INFO_STRUCT {
     SYNC_AE_CAM_RESULT_STRUCT rResult;
-    u32 u4SyncGain;
+    uint32_t u4SyncGain;
 };
 static_assert(sizeof(SYNC_AE_OUTPUT_INFO_STRUCT) == 176, "SYNC_AE_OUTPUT_INFO_STRUCT size");
 static_assert(offsetof(SYNC_AE_OUTPUT_INFO_STRUCT, rResult) == 0, "rResult");
@@ -140,7 +140,7 @@ struct SYNC_AE_INPUT_STRUCT {
     SYNC_AE_MODE_SELECTION SyncAEMode;
     SYNC_AE_LOCATION_TRANS_STRUCT rLocationTrans;
     SYNC_AE_CAM_SCENARIO_ENUM Scenario;
-    u8 reserved_at_108[4];
+    uint8_t reserved_at_108[4];
     SYNC_AE_INPUT_INFO_STRUCT main_ch;
     SYNC_AE_INPUT_INFO_STRUCT sub_ch;
 };
@@ -164,11 +164,11 @@ static_assert(offsetof(SYNC_AE_OUTPUT_STRUCT, sub_ch) == 176, "sub_ch");
 // One camera's calibration. u4CamType: 0 Bayer (colour), 1 mono.
 struct SYNC_AE_CAM_INIT_STRUCT {
     SYNC_AE_NVRAM_STRUCT* pAeNvram;
-    i32 i4BVOffset[2];
-    u32 u4RGB2YCoef[3];
-    u32 u4CalMeasured[3];
-    u32 u4CalReference[3];
-    u32 u4CamType;
+    int32_t i4BVOffset[2];
+    uint32_t u4RGB2YCoef[3];
+    uint32_t u4CalMeasured[3];
+    uint32_t u4CalReference[3];
+    uint32_t u4CamType;
 };
 static_assert(sizeof(SYNC_AE_CAM_INIT_STRUCT) == 56, "SYNC_AE_CAM_INIT_STRUCT size");
 static_assert(offsetof(SYNC_AE_CAM_INIT_STRUCT, pAeNvram) == 0, "pAeNvram");
@@ -180,16 +180,16 @@ static_assert(offsetof(SYNC_AE_CAM_INIT_STRUCT, u4CamType) == 52, "u4CamType");
 
 // The initialisation record as the framework lays it out.
 struct SYNC_AE_INIT_INFO_STRUCT {
-    u32 u4Reserved;
-    u32 u4CamNum;
+    uint32_t u4Reserved;
+    uint32_t u4CamNum;
     SYNC_AE_CAM_INIT_STRUCT rMainCam;
     SYNC_AE_CAM_INIT_STRUCT rSubCam;
-    u8 bEnRegression;
-    u8 reserved_at_121[3];
-    u32 u4FixedSyncGain;
-    u32 u4SyncPolicy;
-    i32 i4NoiseRatio[2][30];
-    u8 reserved_at_372[4];
+    uint8_t bEnRegression;
+    uint8_t reserved_at_121[3];
+    uint32_t u4FixedSyncGain;
+    uint32_t u4SyncPolicy;
+    int32_t i4NoiseRatio[2][30];
+    uint8_t reserved_at_372[4];
 };
 static_assert(sizeof(SYNC_AE_INIT_INFO_STRUCT) == 376, "SYNC_AE_INIT_INFO_STRUCT size");
 static_assert(offsetof(SYNC_AE_INIT_INFO_STRUCT, u4Reserved) == 0, "u4Reserved");
@@ -207,14 +207,14 @@ static_assert(offsetof(SYNC_AE_INIT_INFO_STRUCT, reserved_at_372) == 372, "reser
 // The same data in the order the core keeps it. The span from bEnRegression to the end of
 // i4NoiseRatio (252 bytes) is laid out as in SYNC_AE_INIT_INFO_STRUCT and copied as one piece.
 struct VYR_AE_INIT_STRUCT {
-    u32 u4Reserved;
-    u32 u4CamNum;
-    u8 bEnRegression;
-    u8 reserved_at_9[3];
-    u32 u4FixedSyncGain;
-    u32 u4SyncPolicy;
-    i32 i4NoiseRatio[2][30];
-    u8 reserved_at_260[4];
+    uint32_t u4Reserved;
+    uint32_t u4CamNum;
+    uint8_t bEnRegression;
+    uint8_t reserved_at_9[3];
+    uint32_t u4FixedSyncGain;
+    uint32_t u4SyncPolicy;
+    int32_t i4NoiseRatio[2][30];
+    uint8_t reserved_at_260[4];
     SYNC_AE_CAM_INIT_STRUCT rMainCam;
     SYNC_AE_CAM_INIT_STRUCT rSubCam;
 };
@@ -238,11 +238,11 @@ static_assert(offsetof(SYNC_AE_INIT_INFO_STRUCT, reserved_at_372) - offsetof(SYN
 
 // Input of the mapping-index lookup (feature-control command 2).
 struct SYNC_AE_DIRECT_INDEX_MAPPING_STRUCT {
-    i32 i4MasterIdx;
-    i32 i4MasterBVOffset;
+    int32_t i4MasterIdx;
+    int32_t i4MasterBVOffset;
     SYNC_AE_PLINE_INFO_STRUCT* pMasterPlineInfo;
-    i32 i4SlaveBVOffset;
-    u8 reserved_at_20[4];
+    int32_t i4SlaveBVOffset;
+    uint8_t reserved_at_20[4];
     SYNC_AE_PLINE_INFO_STRUCT* pSlavePlineInfo;
 };
 static_assert(sizeof(SYNC_AE_DIRECT_INDEX_MAPPING_STRUCT) == 32, "SYNC_AE_DIRECT_INDEX_MAPPING_STRUCT size");
@@ -256,7 +256,7 @@ static_assert(offsetof(SYNC_AE_DIRECT_INDEX_MAPPING_STRUCT, pSlavePlineInfo) == 
 // Output of the mapping-index lookup: the slave index before it is held within the table,
 // and the slave's entry.
 struct SYNC_AE_DIRECT_MAP_RESULT_STRUCT {
-    i32 i4SlaveIdx;
+    int32_t i4SlaveIdx;
     strEvSetting rEvSetting;
 };
 static_assert(sizeof(SYNC_AE_DIRECT_MAP_RESULT_STRUCT) == 20, "SYNC_AE_DIRECT_MAP_RESULT_STRUCT size");

@@ -3,11 +3,15 @@
 // values, maps the statistics windows each frame and hands the work to the AWB core.
 #pragma once
 
-#include "records/awb_records.h"
-#include "records/types.h"
+#include "vyr3a/awb_records.h"
+#include "vyr3a/types.h"
 
 // Feature-control command of the AWB family.
 #define SYNC_AWB_FEATURE_GET_DEBUG_INFO 0u
+
+// AWB interface debug switch: "debug.sync2a.enable" as read by the last SyncAwbInit (the AWB
+// window mapping reads it too).
+extern "C" VYR3A_EXPORT uint32_t bDbgAppSyncAwb;
 
 class VYR3A_EXPORT XelSyncAwb {
 public:
@@ -17,9 +21,9 @@ public:
     // SyncAwbInit, SyncAwbMain, SyncAwbFeatureCtrl.
     virtual void destroyInstance();
     virtual ~XelSyncAwb();
-    virtual u32 SyncAwbInit(void* pInit);
-    virtual u32 SyncAwbMain(SYNC_AWB_INPUT_INFO_STRUCT* pInput, SYNC_AWB_OUTPUT_INFO_STRUCT* pOutput);
-    virtual u32 SyncAwbFeatureCtrl(u32 cmd, void* pIn, void* pOut);
+    virtual uint32_t SyncAwbInit(void* pInit);
+    virtual uint32_t SyncAwbMain(SYNC_AWB_INPUT_INFO_STRUCT* pInput, SYNC_AWB_OUTPUT_INFO_STRUCT* pOutput);
+    virtual uint32_t SyncAwbFeatureCtrl(uint32_t cmd, void* pIn, void* pOut);
 
 protected:
     XelSyncAwb() = default;
@@ -33,9 +37,9 @@ public:
 
     void destroyInstance() override;
     ~AppSyncAwb() override;
-    u32 SyncAwbInit(void* pInit) override;
-    u32 SyncAwbMain(SYNC_AWB_INPUT_INFO_STRUCT* pInput, SYNC_AWB_OUTPUT_INFO_STRUCT* pOutput) override;
-    u32 SyncAwbFeatureCtrl(u32 cmd, void* pIn, void* pOut) override;
+    uint32_t SyncAwbInit(void* pInit) override;
+    uint32_t SyncAwbMain(SYNC_AWB_INPUT_INFO_STRUCT* pInput, SYNC_AWB_OUTPUT_INFO_STRUCT* pOutput) override;
+    uint32_t SyncAwbFeatureCtrl(uint32_t cmd, void* pIn, void* pOut) override;
 
 private:
     AppSyncAwb();
