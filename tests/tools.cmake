@@ -37,7 +37,8 @@ if(TARGET vyr3a_toolkit)
   add_executable(vyr3a_log_tests ${CMAKE_CURRENT_SOURCE_DIR}/tools/log_test.cpp)
   target_link_libraries(vyr3a_log_tests PRIVATE vyr3a_toolkit GTest::gtest GTest::gtest_main)
   target_compile_definitions(vyr3a_log_tests PRIVATE
-    VYR3A_SIM_EXE="$<TARGET_FILE:vyr3a-sim>" VYR3A_LOG_EXE="$<TARGET_FILE:vyr3a-log>")
+    VYR3A_SIM_EXE="$<TARGET_FILE:vyr3a-sim>" VYR3A_LOG_EXE="$<TARGET_FILE:vyr3a-log>"
+    VYR3A_LOG_REPORT_FORMAT_MD="${PROJECT_SOURCE_DIR}/tools/LOG_REPORT_FORMAT.md")
   add_dependencies(vyr3a_log_tests vyr3a-sim vyr3a-log)
   gtest_discover_tests(vyr3a_log_tests DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endif()

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -99,6 +100,18 @@ std::string brief(const std::string& prio, const std::string& tag, const std::st
     return prio + "/" + t + b + msg;
 }
 
+// The `name` cells of the table under "## `frames.csv`".
+std::vector<std::string> documented_columns(const std::string& doc) {
+    std::vector<std::string> cols;
+    std::istringstream in(doc);
+    bool under = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## ", 0) == 0) under = line == "## `frames.csv`";
+        if (under && line.rfind("| `", 0) == 0) cols.push_back(line.substr(3, line.find('`', 3) - 3));
+    }
+    return cols;
+}
+
 struct Session {
     std::vector<std::string> log, outputs;
 };
@@ -170,6 +183,12 @@ TEST(ToolsLog, RebuildsEveryFrameOfTwoSessionsInBothLogcatFormats) {
             {
                 std::istringstream h(csv[0]);
                 for (std::string c; std::getline(h, c, ',');) head.push_back(c);
+            }
+            EXPECT_EQ(documented_columns(slurp(VYR3A_LOG_REPORT_FORMAT_MD)), head);
+            {
+                std::set<std::string> files;
+                for (const auto& f : j["files"]) files.insert(f.get<std::string>());
+                EXPECT_EQ(files, (std::set<std::string>{"frames.csv", "summary.json", "chart.svg", "index.html"}));
             }
             // Column of the report for each field of outputs.txt the library's lines carry.
             const std::map<std::string, std::string> kColumn = {
