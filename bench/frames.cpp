@@ -16,6 +16,7 @@
 #include "vyr3a/sync_ae.h"
 #include "vyr3a/sync_awb.h"
 #include "platform/platform.h"
+#include "tests/support/record_builders.h"
 #include "vyr3a/ae_records.h"
 #include "vyr3a/awb_records.h"
 #if VYR3A_AVX2_KERNELS
@@ -25,18 +26,10 @@
 namespace vyr3a_bench {
 namespace {
 
-// ---- deterministic noise ----
-struct Lcg {
-    uint32_t s;
-    uint32_t next() {
-        s = s * 1664525u + 1013904223u;
-        return s >> 8;
-    }
-    // A value within +-pct percent of v.
-    int jitter(int v, int pct) { return v + (v * (static_cast<int>(next() % (2 * pct + 1)) - pct)) / 100; }
-};
-
-void discard(void*, const char*, const char*) {}
+using vyr3a_test::ae_cam_init;
+using vyr3a_test::ae_channel;
+using vyr3a_test::awb_cam;
+using vyr3a_test::Lcg;  // deterministic noise
 
 // Keeps the compiler from dropping what a frame computes or stores, as the benchmark library's
 // DoNotOptimize does (a value stays in its register; anything else counts as read from memory),
@@ -129,10 +122,7 @@ void build_ae(u32 subType) {
         s.nvram[c].u4IsoAt1x = 100 + 5 * c;
         s.nvram[c].i4BVOffset = 2 * c;
         for (int i = 0; i < 200; ++i) s.table[c][i] = pline_entry(c, i);
-        s.pline[c].u4IndexNum = static_cast<u32>(entries[c]);
-        s.pline[c].i4MaxBV = 100 - 5 * c;
-        s.pline[c].i4MinBV = -50;
-        s.pline[c].pEvSetting = s.table[c];
+        vyr3a_test::set_pline(s.pline[c], s.table[c], static_cast<u32>(entries[c]), 100 - 5 * c, -50);
     }
     // Statistics: a smooth gradient scene with block noise; the mono camera sees luminance.
     Lcg rng{12345u};
@@ -163,13 +153,11 @@ void build_ae(u32 subType) {
     for (int t = 0; t < 2; ++t)
         for (int k = 0; k < 30; ++k) init.i4NoiseRatio[t][k] = 100 * (t + 1) + 3 * k;
     for (int c = 0; c < 2; ++c) {
-        SYNC_AE_CAM_INIT_STRUCT& cam = c == 0 ? init.rMainCam : init.rSubCam;
+        SYNC_AE_CAM_INIT_STRUCT& cam = ae_cam_init(init, c);
         cam.pAeNvram = &s.nvram[c];
         cam.i4BVOffset[0] = 3 * c;
         cam.i4BVOffset[1] = -c;
-        cam.u4RGB2YCoef[0] = 2990;
-        cam.u4RGB2YCoef[1] = 5870;
-        cam.u4RGB2YCoef[2] = 1140;
+        vyr3a_test::set_rgb_to_y(cam, 2990, 5870, 1140);
         for (int k = 0; k < 3; ++k) {
             cam.u4CalMeasured[k] = static_cast<u32>(100 + 4 * c + k);
             cam.u4CalReference[k] = 100;
@@ -180,20 +168,9 @@ void build_ae(u32 subType) {
     SYNC_AE_INPUT_STRUCT& in = s.in;
     in.SyncAEMode = static_cast<SYNC_AE_MODE_SELECTION>(1);
     in.Scenario = static_cast<SYNC_AE_CAM_SCENARIO_ENUM>(0);
-    SYNC_AE_LOCATION_TRANS_STRUCT& t = in.rLocationTrans;
-    for (SYNC_AE_AAO_CONFIG_STRUCT* cfg : {&t.rMainAaoCfg, &t.rMain2AaoCfg}) {
-        cfg->u4Width = 4000;
-        cfg->u4Height = 3000;
-        cfg->u4BlockWidth = 33;
-        cfg->u4BlockHeight = 33;
-        cfg->u4BlockNumX = 120;
-        cfg->u4BlockNumY = 90;
-    }
-    t.M11 = 1000;
-    t.M22 = 1000;
-    t.M33 = 1000;
+    vyr3a_test::set_same_windows(in.rLocationTrans, {4000, 3000, 0, 0, 33, 33, 120, 90}, 1000);
     for (int c = 0; c < 2; ++c) {
-        SYNC_AE_INPUT_INFO_STRUCT& ch = c == 0 ? in.main_ch : in.sub_ch;
+        SYNC_AE_INPUT_INFO_STRUCT& ch = ae_channel(in, c);
         ch.Input.rEvSetting = s.table[c][80];
         ch.Input.i4PlineIdx = 80;
         ch.Input.u4CWValue = static_cast<u32>(120 - 8 * c);
@@ -203,10 +180,7 @@ void build_ae(u32 subType) {
         ch.Input.i2FlareGain = 510;
         ch.Input.u4ISO = 100;
         ch.u4SyncGain = 1040;
-        ch.pPlineInfo = &s.pline[c];
-        ch.rAaoBuf.pAaoBuf = s.aao[c];
-        ch.rAaoBuf.u4LineSize = kAeLine;
-        ch.pAeNvram = &s.nvram[c];
+        vyr3a_test::wire_ae_channel(ch, &s.pline[c], s.aao[c], kAeLine, &s.nvram[c]);
     }
 }
 
@@ -304,8 +278,7 @@ void build_awb(u32 method) {
     init.rPPTuning.u4YHighTh = 240;
     init.rPPTuning.u4ValidBlkNumRatio = 50;
     init.rPPTuning.u4EnhanceChangeGain = 256;
-    const i32 blend[4] = {8, 10, 5, 100};
-    std::memcpy(init.BlendTh, blend, sizeof blend);
+    vyr3a_test::set_blend_thresholds(init, 8, 10, 5, 100);
     SYNC_AWB_WP_TUNING_STRUCT& wp = init.rWPTuning;
     wp.GR_ratio_main[0] = 80;
     wp.GR_ratio_main[1] = 125;
@@ -326,26 +299,18 @@ void build_awb(u32 method) {
     init.rSmoothTuning.u4SyncAWBSmoothParam[0] = 1;
     init.rSmoothTuning.u4SyncAWBSmoothParam[1] = 1;
     init.rSmoothTuning.u4SyncAWBSmoothParam[2] = 2;
-    SYNC_AWB_PREFER_GAIN_T* prefer = &init.rPreferTuning.Tungsten_prefer;
-    for (int i = 0; i < 7; ++i) prefer[i] = SYNC_AWB_PREFER_GAIN_T{static_cast<u32>(500 + 4 * i), 512, static_cast<u32>(530 - 3 * i)};
+    for (u32 i = 0; i < 7; ++i) {
+        vyr3a_test::prefer_word(init.rPreferTuning, 3 * i) = 500 + 4 * i;
+        vyr3a_test::prefer_word(init.rPreferTuning, 3 * i + 1) = 512;
+        vyr3a_test::prefer_word(init.rPreferTuning, 3 * i + 2) = 530 - 3 * i;
+    }
     init.rPreferLvTuning.LV_TH_LOW = 40;
     init.rPreferLvTuning.LV_TH_HIGH = 160;
     for (int k = 0; k < 21; ++k) init.rPreferLvTuning.rLvPrefer[k] = SYNC_AWB_LV_PREFER_PAIR_T{static_cast<u32>(480 + k), static_cast<u32>(540 - k)};
 
     SYNC_AWB_INPUT_INFO_STRUCT& in = s.in;
     in.i4DisplayCam = 0;
-    SYNC_AWB_LOCATION_TRANS_STRUCT& t = in.rLocationTrans;
-    for (SYNC_AWB_AAO_CONFIG_STRUCT* cfg : {&t.rMainAaoCfg, &t.rMain2AaoCfg}) {
-        cfg->u4Width = 3960;
-        cfg->u4Height = 2970;
-        cfg->u4BlockWidth = 33;
-        cfg->u4BlockHeight = 33;
-        cfg->u4BlockNumX = 120;
-        cfg->u4BlockNumY = 90;
-    }
-    t.M11 = 1000;
-    t.M22 = 1000;
-    t.M33 = 1000;
+    vyr3a_test::set_same_windows(in.rLocationTrans, {3960, 2970, 0, 0, 33, 33, 120, 90}, 1000);
 
     const CC_MATRIX_STRUCT ccm[2] = {{1.62f, -0.45f, -0.17f, -0.28f, 1.52f, -0.24f, -0.05f, -0.62f, 1.67f},
                                      {1.58f, -0.41f, -0.17f, -0.25f, 1.49f, -0.24f, -0.07f, -0.58f, 1.65f}};
@@ -361,7 +326,7 @@ void build_awb(u32 method) {
         for (int px = 0; px < 24; ++px) patchOf[py][px] = static_cast<int>(rng.next() % kPatches);
 
     for (int c = 0; c < 2; ++c) {
-        SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? in.rMainCam : in.rMain2Cam;
+        SYNC_AWB_CAM_INFO_STRUCT& cam = awb_cam(in, c);
         cam.rPregain2 = pregain2[c];
         cam.rPregain1 = pregain1[c];
         cam.rAwbGain = awbGain[c];
@@ -369,9 +334,7 @@ void build_awb(u32 method) {
         cam.i4LV = 110 - 5 * c;
         std::memcpy(cam.i4LightModeP0, p0[c], sizeof p0[c]);
         std::memcpy(cam.u4LightSourceProb, prob, sizeof prob);
-        cam.u4ParentBlkNumX = 24;
-        cam.u4ParentBlkNumY = 18;
-        cam.pAaoBuf = s.child[c];
+        vyr3a_test::set_awb_grid(cam, 24, 18, s.child[c]);
         cam.rCCM = ccm[c];
         // Main2's sensor is a little less sensitive in red.
         const int rScale = c == 0 ? 100 : 96;
@@ -382,12 +345,13 @@ void build_awb(u32 method) {
                 for (int cy = 0; cy < 5; ++cy) {
                     for (int cx = 0; cx < 5; ++cx) {
                         const int x = 5 * px + cx, y = 5 * py + cy;
-                        uint16_t* b = &s.child[c][(y * kChildCols + x) * 4];
+                        const size_t k = static_cast<size_t>(y) * kChildCols + x;
                         const int r = rng.jitter(p.r * rScale / 100, 3), g = rng.jitter(p.g, 3), bl = rng.jitter(p.b, 3);
-                        b[0] = static_cast<uint16_t>(r > 4095 ? 4095 : r);
-                        b[1] = static_cast<uint16_t>(g > 4095 ? 4095 : g);
-                        b[2] = static_cast<uint16_t>(bl > 4095 ? 4095 : bl);
-                        b[3] = static_cast<uint16_t>(rng.next() & 0xff);
+                        const uint16_t fourth = static_cast<uint16_t>(rng.next() & 0xff);
+                        vyr3a_test::set_child_block(s.child[c], k, static_cast<uint16_t>(r > 4095 ? 4095 : r),
+                                                    static_cast<uint16_t>(g > 4095 ? 4095 : g),
+                                                    static_cast<uint16_t>(bl > 4095 ? 4095 : bl), fourth);
+                        const uint16_t* b = &s.child[c][4 * k];
                         ++n;
                         sr += b[0] >> 4;
                         sg += b[1] >> 4;
@@ -395,11 +359,7 @@ void build_awb(u32 method) {
                     }
                 }
                 // Parent blocks carry 8-bit sums of their counted child blocks.
-                cam.i4ParentBlkR[py][px] = sr;
-                cam.i4ParentBlkG[py][px] = sg;
-                cam.i4ParentBlkB[py][px] = sb;
-                cam.i4ParentBlkCount[py][px] = n;
-                cam.i4ParentBlkLightMode[py][px] = p.mode;
+                vyr3a_test::set_parent_block(cam, static_cast<u32>(px), static_cast<u32>(py), sr, sg, sb, n, p.mode);
             }
         }
     }
@@ -477,13 +437,8 @@ void print_case_names() {
 }
 
 void quiet_platform() {
-    namespace p = vyr3a::platform;
-    p::set_log_sink(discard, nullptr);
-    const char* keys[] = {"debug.sync2a.enable",   "debug.sync2a.dumptable", "debug.sync2a.dumpstat",
-                          "debug.sync2a.forceae",  "debug.sync2a.mode",      "debug.sync2a.evdiff",
-                          "debug.sync2a.regression", "debug.sync2a.forceexp", "debug.sync2a.forceawb",
-                          "debug.sync2a.awbmode"};
-    for (const char* k : keys) p::set_property(k, nullptr);
+    vyr3a_test::discard_logs();
+    vyr3a_test::clear_debug_properties();
 }
 
 __attribute__((noinline)) void run_frames(const Case& c, long n) {

@@ -18,8 +18,8 @@ std::string make_log(int lines) {
     int n = 0, frame = 0;
     auto put = [&](const char* tag, const char* msg) {
         int ms = n * 3;
-        std::snprintf(b, sizeof b, "12-25 10:%02d:%02d.%03d  3100  3117 D %-8s: %s\n", (ms / 60000) % 60, (ms / 1000) % 60,
-                      ms % 1000, tag, msg);
+        std::snprintf(b, sizeof b, "12-25 10:%02d:%02d.%03d  3100  3117 D %-8s: %s\n", (ms / 60000) % 60,
+                      (ms / 1000) % 60, ms % 1000, tag, msg);
         s += b;
         ++n;
     };
@@ -27,17 +27,19 @@ std::string make_log(int lines) {
     put("VYRSyncAeCore", "[VyrAECoreInit] Enter VyrAECoreInit");
     put("VYRSyncAwbCore", "[VyrAwbCoreInit] Enter VyrAwbCoreInit");
     while (n < lines) {
-        for (int k = 0; k < 14 && n < lines; ++k) put("AppSyncAe", "main AAO config witdh=1920, height=1440, offsetX=0, offsetY=0");
+        for (int k = 0; k < 14 && n < lines; ++k)
+            put("AppSyncAe", "main AAO config witdh=1920, height=1440, offsetX=0, offsetY=0");
         for (int c = 0; c < 2 && n < lines; ++c) {
-            std::snprintf(m, sizeof m,
-                          "[VyrAECoreMain] ae_out[%d] Bv %d  CWV %d  SyncG 1024  Idx %d  Exp %d  Afe 1024  Isp 1024  FOff 3  "
-                          "FG 500 ISO %d",
-                          c, 60 + frame % 40, 1200 + frame % 300, 60 + frame % 20, 3000 + frame % 5000, 100 + 60 * c);
+            std::snprintf(
+                m, sizeof m,
+                "[VyrAECoreMain] ae_out[%d] Bv %d  CWV %d  SyncG 1024  Idx %d  Exp %d  Afe 1024  Isp 1024  FOff 3  "
+                "FG 500 ISO %d",
+                c, 60 + frame % 40, 1200 + frame % 300, 60 + frame % 20, 3000 + frame % 5000, 100 + 60 * c);
             put("VYRSyncAeCore", m);
         }
         for (int k = 0; k < 6 && n < lines; ++k) put("AppSyncAwb", "main: x1=320, x2=1599, x3=320, x4=1599");
-        std::snprintf(m, sizeof m, "[VyrAwbCoreMain] Master Gain:  512  %d %d  CCT %d", 900 + frame % 50, 2000 - frame % 90,
-                      2400 + frame % 100);
+        std::snprintf(m, sizeof m, "[VyrAwbCoreMain] Master Gain:  512  %d %d  CCT %d", 900 + frame % 50,
+                      2000 - frame % 90, 2400 + frame % 100);
         if (n < lines) put("VYRSyncAwbCore", m);
         if (n < lines) put("VYRSyncAwbCore", "[VyrAwbCoreMain] Slave  Gain:  512  733 1210  CCT 2900");
         if (n < lines) put("VYRSyncAwbCore", "[Method 0]: IsFreeRun 0  without smooth Result Gain  512  825 1477");

@@ -80,9 +80,8 @@ Pline make_pline(Input& in) {
     Pline p;
     p.info = make<SYNC_AE_PLINE_INFO_STRUCT>();
     uint32_t n = entry_count(in);
-    p.info->u4IndexNum = n;
-    p.info->i4MaxBV = static_cast<int32_t>(in.near(100, 60));
-    p.info->i4MinBV = static_cast<int32_t>(in.near(0, 60));
+    const int32_t max_bv = static_cast<int32_t>(in.near(100, 60));
+    const int32_t min_bv = static_cast<int32_t>(in.near(0, 60));
     size_t have = n > 1024 ? 1024 : n;
     p.table = static_cast<strEvSetting*>(std::malloc(have * sizeof(strEvSetting)));
     Bulk exp(in), afe(in);
@@ -100,7 +99,7 @@ Pline make_pline(Input& in) {
         }
         std::memset(e.reserved_at_12, static_cast<int>(i), sizeof e.reserved_at_12);
     }
-    p.info->pEvSetting = p.table;
+    vyr3a_test::set_pline(*p.info, p.table, n, max_bv, min_bv);
     return p;
 }
 
@@ -228,18 +227,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Pline pl[2];
         SYNC_AE_NVRAM_STRUCT* nv[2];
         uint8_t* stats[2];
-        SYNC_AE_INPUT_INFO_STRUCT* ch[2] = {&x->main_ch, &x->sub_ch};
         for (int d = 0; d < 2; ++d) {
+            SYNC_AE_INPUT_INFO_STRUCT& ch = vyr3a_test::ae_channel(*x, d);
             pl[d] = make_pline(in);
             nv[d] = make_nvram(in);
             uint32_t line = 0;
             stats[d] = make_stats(in, line);
-            result_fields(in, ch[d]->Input, pl[d]);
-            ch[d]->u4SyncGain = in.near(1024, 600);
-            ch[d]->pPlineInfo = pl[d].info;
-            ch[d]->rAaoBuf.pAaoBuf = stats[d];
-            ch[d]->rAaoBuf.u4LineSize = line;
-            ch[d]->pAeNvram = nv[d];
+            result_fields(in, ch.Input, pl[d]);
+            ch.u4SyncGain = in.near(1024, 600);
+            vyr3a_test::wire_ae_channel(ch, pl[d].info, stats[d], line, nv[d]);
         }
         SYNC_AE_OUTPUT_STRUCT* out = make<SYNC_AE_OUTPUT_STRUCT>();
         ae->SyncAeMain(x, out);

@@ -80,8 +80,7 @@ void init_record(Input& in, SYNC_AWB_INIT_INFO_STRUCT& r) {
     r.CamFovRatio = (in.byte() & 3) == 0 ? in.wild() : in.near(40, 16);
     r.rSmoothTuning.bEnSyncWBSmooth = in.byte() & 1;
     for (int k = 0; k < 3; ++k) r.rSmoothTuning.u4SyncAWBSmoothParam[k] = wild ? in.wild() : in.byte() & 15;
-    u32* pref = &r.rPreferTuning.Tungsten_prefer.u4R;
-    for (int k = 0; k < 21; ++k) pref[k] = wild ? in.wild() : in.near(512, 64);
+    for (uint32_t k = 0; k < 21; ++k) vyr3a_test::prefer_word(r.rPreferTuning, k) = wild ? in.wild() : in.near(512, 64);
     r.rPreferLvTuning.LV_TH_LOW = wild ? in.swild() : static_cast<int32_t>(in.near(40, 40));
     r.rPreferLvTuning.LV_TH_HIGH = wild ? in.swild() : static_cast<int32_t>(in.near(120, 40));
     for (int k = 0; k < 21; ++k) {
@@ -131,19 +130,22 @@ uint16_t* camera(Input& in, SYNC_AWB_CAM_INFO_STRUCT& c) {
     c.i4LV = wild ? in.swild() : static_cast<int32_t>(in.near(80, 80));
     for (int k = 0; k < 8; ++k) c.i4LightModeP0[k] = wild ? in.swild() : static_cast<int32_t>(in.near(15, 15));
     for (int k = 0; k < 7; ++k) c.u4LightSourceProb[k] = wild ? in.wild() : in.near(50, 50);
-    c.u4ParentBlkNumX = grid(in, 24);
-    c.u4ParentBlkNumY = grid(in, 18);
+    const uint32_t gx = grid(in, 24);
+    const uint32_t gy = grid(in, 18);
     Bulk cnt(in), lvl(in), mode(in);
     bool wildBlocks = (sel & 12) == 12;
-    for (int y = 0; y < 25; ++y) {
-        for (int x = 0; x < 25; ++x) {
+    auto level = [&](int32_t count) {
+        return static_cast<int32_t>(wildBlocks ? lvl.next() * 0x10001u : (count * (lvl.next() & 255)));
+    };
+    for (uint32_t y = 0; y < 25; ++y) {
+        for (uint32_t x = 0; x < 25; ++x) {
             uint32_t n = cnt.next();
             int32_t count = wildBlocks ? static_cast<int32_t>(n * 0x01000193u) : static_cast<int32_t>(n & 255);
-            c.i4ParentBlkCount[y][x] = count;
-            c.i4ParentBlkR[y][x] = static_cast<int32_t>(wildBlocks ? lvl.next() * 0x10001u : (count * (lvl.next() & 255)));
-            c.i4ParentBlkG[y][x] = static_cast<int32_t>(wildBlocks ? lvl.next() * 0x10001u : (count * (lvl.next() & 255)));
-            c.i4ParentBlkB[y][x] = static_cast<int32_t>(wildBlocks ? lvl.next() * 0x10001u : (count * (lvl.next() & 255)));
-            c.i4ParentBlkLightMode[y][x] = static_cast<int32_t>(wildBlocks ? mode.next() * 0x01000193u : (mode.next() & 7));
+            const int32_t r = level(count);  // drawn in this order: R, G, B
+            const int32_t g = level(count);
+            const int32_t b = level(count);
+            const int32_t m = static_cast<int32_t>(wildBlocks ? mode.next() * 0x01000193u : (mode.next() & 7));
+            vyr3a_test::set_parent_block(c, x, y, r, g, b, count, m);
         }
     }
     float usual[9] = {1.6f, -0.4f, -0.2f, -0.3f, 1.5f, -0.2f, -0.1f, -0.5f, 1.6f};
@@ -151,13 +153,11 @@ uint16_t* camera(Input& in, SYNC_AWB_CAM_INFO_STRUCT& c) {
     bool odd = (sel & 16) != 0;
     for (int k = 0; k < 9; ++k) m[k] = odd ? in.element(usual[k]) : usual[k] + static_cast<int8_t>(in.byte()) / 256.0f;
 
-    uint32_t gx = c.u4ParentBlkNumX;
-    uint32_t gy = c.u4ParentBlkNumY;
     size_t blocks = static_cast<size_t>(5 * gx) * (5 * gy);
     uint16_t* buf = static_cast<uint16_t*>(std::malloc(blocks * 4 * sizeof(uint16_t)));
     Bulk v(in);
     for (size_t k = 0; k < blocks * 4; ++k) buf[k] = static_cast<uint16_t>(v.next());
-    c.pAaoBuf = (sel & 0xe0) == 0xe0 ? nullptr : buf;  // no buffer, whatever the grid
+    vyr3a_test::set_awb_grid(c, gx, gy, (sel & 0xe0) == 0xe0 ? nullptr : buf);  // no buffer, whatever the grid
     return buf;
 }
 

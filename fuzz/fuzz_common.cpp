@@ -10,12 +10,10 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/platform.h"
+#include "tests/support/record_builders.h"
 
 namespace vyr3a_fuzz {
 namespace {
-
-void drop(void*, const char*, const char*) {}
 
 std::string& dump_path() {
     static std::string path = [] {
@@ -30,7 +28,7 @@ std::string& dump_path() {
 
 }  // namespace
 
-void quiet_logs() { vyr3a::platform::set_log_sink(drop, nullptr); }
+void quiet_logs() { vyr3a_test::discard_logs(); }
 
 void scratch_dumps() {
     const std::string& dir = dump_path();

@@ -1,7 +1,8 @@
 // Decoding of fuzz input into record fields: a byte reader that yields zeros once the input
 // is used up, a picker that favours the values where arithmetic breaks (0, 1, -1, the 32-bit
 // extremes, the documented limits), and a small generator for bulk statistics so that a short
-// input still fills whole buffers.
+// input still fills whole buffers. The records themselves are built through the shared
+// builders (tests/support/record_builders.h).
 #pragma once
 
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+#include "tests/support/record_builders.h"
 
 namespace vyr3a_fuzz {
 
@@ -79,17 +82,12 @@ private:
 // Bulk content: base + (next & mask), from a seed taken out of the input.
 class Bulk {
 public:
-    Bulk(Input& in) : s_(in.u32() | 1u), base_(in.u16()), mask_(in.u16()) {}
-    Bulk(uint32_t seed, uint32_t base, uint32_t mask) : s_(seed | 1u), base_(base), mask_(mask) {}
-    uint32_t next() {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 17;
-        s_ ^= s_ << 5;
-        return base_ + (s_ & mask_);
-    }
+    Bulk(Input& in) : rng_(in.u32() | 1u), base_(in.u16()), mask_(in.u16()) {}
+    Bulk(uint32_t seed, uint32_t base, uint32_t mask) : rng_(seed | 1u), base_(base), mask_(mask) {}
+    uint32_t next() { return base_ + (rng_.next() & mask_); }
 
 private:
-    uint32_t s_;
+    vyr3a_test::Xorshift32 rng_;  // first: the seed is read before base and mask
     uint32_t base_;
     uint32_t mask_;
 };
@@ -100,26 +98,19 @@ struct ConfigCentres {
     uint32_t width, height, offset_x, offset_y, block_w, block_h, blocks_x, blocks_y;
     uint32_t spread_size, spread_offset;
 };
+// The fields are drawn in the layout's order (a braced list is evaluated left to right).
 template <typename Cfg>
 void fill_config(Input& in, Cfg& c, bool wild, const ConfigCentres& d) {
     if (wild) {
-        c.u4Width = in.wild();
-        c.u4Height = in.wild();
-        c.u4OffsetX = in.wild();
-        c.u4OffsetY = in.wild();
-        c.u4BlockWidth = in.wild();
-        c.u4BlockHeight = in.wild();
-        c.u4BlockNumX = in.wild();
-        c.u4BlockNumY = in.wild();
+        vyr3a_test::set_aao_config(c, vyr3a_test::AaoLayout{in.wild(), in.wild(), in.wild(), in.wild(), in.wild(),
+                                                             in.wild(), in.wild(), in.wild()});
     } else {
-        c.u4Width = in.near(d.width, d.spread_size);
-        c.u4Height = in.near(d.height, d.spread_size);
-        c.u4OffsetX = in.near(d.offset_x, d.spread_offset ? d.spread_offset : d.offset_x);
-        c.u4OffsetY = in.near(d.offset_y, d.spread_offset ? d.spread_offset : d.offset_y);
-        c.u4BlockWidth = in.near(d.block_w, d.block_w);
-        c.u4BlockHeight = in.near(d.block_h, d.block_h);
-        c.u4BlockNumX = in.near(d.blocks_x, 8);
-        c.u4BlockNumY = in.near(d.blocks_y, 8);
+        vyr3a_test::set_aao_config(
+            c, vyr3a_test::AaoLayout{in.near(d.width, d.spread_size), in.near(d.height, d.spread_size),
+                                     in.near(d.offset_x, d.spread_offset ? d.spread_offset : d.offset_x),
+                                     in.near(d.offset_y, d.spread_offset ? d.spread_offset : d.offset_y),
+                                     in.near(d.block_w, d.block_w), in.near(d.block_h, d.block_h),
+                                     in.near(d.blocks_x, 8), in.near(d.blocks_y, 8)});
     }
 }
 

@@ -7,14 +7,14 @@
 
 #include "ae_core/exposure.h"
 #include "ae_core/state.h"
-#include "ae_rig.h"
+#include "support/ae_rig.h"
 #include "support/log_capture.h"
 
 namespace {
 
-using ae_test::ev;
-using ae_test::Rig;
-using ae_test::same_entry;
+using vyr3a_test::ev;
+using vyr3a_test::Rig;
+using vyr3a_test::same_entry;
 using vyr3a_test::LogCapture;
 using vyr3a_test::ScopedProperties;
 
@@ -22,7 +22,7 @@ using vyr3a_test::ScopedProperties;
 class AeExposure : public ::testing::Test {
 protected:
     void SetUp() override {
-        ae_test::reset_ae_core();
+        vyr3a_test::reset_ae_core();
         m_vyrAE.u4MasterDev = 0;
         m_pNVRAMS[0] = &rig.nvram[0];
         m_pNVRAMS[1] = &rig.nvram[1];
@@ -38,7 +38,7 @@ protected:
         VyrAECoreCalculate(1, mode, evDiff, index, rig.in, out);
         return out;
     }
-    ScopedProperties props{ae_test::cleared_ae_properties()};
+    ScopedProperties props{vyr3a_test::cleared_ae_properties()};
     Rig rig;
 };
 

@@ -15,16 +15,16 @@
 #include "ae_core/exposure.h"
 #include "ae_core/state.h"
 #include "interface/ae_init_record.h"
-#include "ae_rig.h"
+#include "support/ae_rig.h"
 #include "vyr3a/sync_ae.h"
 #include "vyr3a/ae_debug_record.h"
 #include "support/log_capture.h"
 
 namespace {
 
-using ae_test::ev;
-using ae_test::Rig;
-using ae_test::same_entry;
+using vyr3a_test::ev;
+using vyr3a_test::Rig;
+using vyr3a_test::same_entry;
 using vyr3a_test::LogCapture;
 using vyr3a_test::ScopedProperties;
 
@@ -61,13 +61,13 @@ struct FrameworkRecords {
 class AeInterface : public ::testing::Test {
 protected:
     void SetUp() override {
-        ae_test::reset_ae_core();
+        vyr3a_test::reset_ae_core();
         bDbgAppSyncAe = 0;
     }
     void TearDown() override {
         if (XelSyncAe* ae = XelSyncAe::createInstance()) ae->destroyInstance();
     }
-    ScopedProperties props{ae_test::cleared_ae_properties()};
+    ScopedProperties props{vyr3a_test::cleared_ae_properties()};
     Rig rig;
 };
 

@@ -7,26 +7,26 @@
 #include "ae_core/exposure.h"
 #include "ae_core/pass.h"
 #include "ae_core/state.h"
-#include "ae_rig.h"
+#include "support/ae_rig.h"
 #include "support/log_capture.h"
 
 namespace {
 
-using ae_test::ev;
-using ae_test::Rig;
-using ae_test::same_entry;
+using vyr3a_test::ev;
+using vyr3a_test::Rig;
+using vyr3a_test::same_entry;
 using vyr3a_test::LogCapture;
 using vyr3a_test::ScopedProperties;
 
 class AePass : public ::testing::Test {
 protected:
-    void SetUp() override { ae_test::reset_ae_core(); }
+    void SetUp() override { vyr3a_test::reset_ae_core(); }
     void init() { VyrAECoreInit(&rig.init); }
     void pass(SYNC_AE_MODE_SELECTION mode = SYNC_AE_MODE_INDEX) {
         VyrAECoreMain(SYNC_AE_CAM_SCENARIO_DEFAULT, mode, nullptr, rig.in, rig.out);
     }
     void debug_on() { props.set("debug.sync2a.enable", "1"); }
-    ScopedProperties props{ae_test::cleared_ae_properties()};
+    ScopedProperties props{vyr3a_test::cleared_ae_properties()};
     Rig rig;
 };
 

@@ -6,12 +6,12 @@
 
 #include "ae_core/exposure.h"
 #include "ae_core/state.h"
-#include "ae_rig.h"
+#include "support/ae_rig.h"
 #include "support/log_capture.h"
 
 namespace {
 
-using ae_test::Rig;
+using vyr3a_test::Rig;
 using vyr3a_test::LogCapture;
 using vyr3a_test::ScopedProperties;
 
@@ -38,8 +38,8 @@ class AeStateCalibration : public ::testing::TestWithParam<CalCase> {};
 
 TEST_P(AeStateCalibration, DerivesGainsAndOffset) {
     const CalCase& c = GetParam();
-    ScopedProperties props(ae_test::cleared_ae_properties());
-    ae_test::reset_ae_core();
+    ScopedProperties props(vyr3a_test::cleared_ae_properties());
+    vyr3a_test::reset_ae_core();
     Rig rig;
     for (int k = 0; k < 3; ++k) {
         rig.init.rMainCam.u4CalMeasured[k] = c.mainMeas[k];
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CalCase>& i) { return std::string(i.param.name); });
 
 TEST(AeStateDebugConfig, DefaultsLeaveOnlyRegressionOn) {
-    ScopedProperties props(ae_test::cleared_ae_properties());
+    ScopedProperties props(vyr3a_test::cleared_ae_properties());
     std::memset(&m_vyrAE, 0x5A, sizeof m_vyrAE);
     bDbgSyncAe = 9;
     GetAeSyncDebugConfig();
@@ -119,8 +119,8 @@ TEST(AeStateDebugConfig, ReadsEachPropertyIntoItsField) {
 }
 
 TEST(AeStateInit, LogsOnlyTheEnterLineWithTheSwitchOff) {
-    ScopedProperties props(ae_test::cleared_ae_properties());
-    ae_test::reset_ae_core();
+    ScopedProperties props(vyr3a_test::cleared_ae_properties());
+    vyr3a_test::reset_ae_core();
     Rig rig;
     LogCapture log;
     VyrAECoreInit(&rig.init);
@@ -130,11 +130,11 @@ TEST(AeStateInit, LogsOnlyTheEnterLineWithTheSwitchOff) {
 }
 
 TEST(AeStateInit, LogsCalibrationWithTheSwitchOn) {
-    ScopedProperties props(ae_test::cleared_ae_properties());
+    ScopedProperties props(vyr3a_test::cleared_ae_properties());
     props.set("debug.sync2a.enable", "1");
     props.set("debug.sync2a.dumpstat", "1");
     props.set("debug.sync2a.evdiff", "-4");
-    ae_test::reset_ae_core();
+    vyr3a_test::reset_ae_core();
     Rig rig;
     rig.init.rSubCam.u4CamType = 1;
     for (int k = 0; k < 3; ++k) rig.init.rSubCam.u4CalMeasured[k] = 200;
@@ -153,8 +153,8 @@ TEST(AeStateInit, LogsCalibrationWithTheSwitchOn) {
 }
 
 TEST(AeStateInit, ReinitialisationResetsStateButNotResultsOrCaches) {
-    ScopedProperties props(ae_test::cleared_ae_properties());
-    ae_test::reset_ae_core();
+    ScopedProperties props(vyr3a_test::cleared_ae_properties());
+    vyr3a_test::reset_ae_core();
     Rig rig;
     std::memset(&m_vyrAE, 0x77, sizeof m_vyrAE);
     m_AE_Output[1].i4Bv = 1234;

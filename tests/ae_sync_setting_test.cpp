@@ -5,12 +5,12 @@
 
 #include "ae_core/pass.h"
 #include "ae_core/state.h"
-#include "ae_rig.h"
+#include "support/ae_rig.h"
 #include "support/log_capture.h"
 
 namespace {
 
-using ae_test::Rig;
+using vyr3a_test::Rig;
 using vyr3a_test::LogCapture;
 
 struct SettingCase {
@@ -30,7 +30,7 @@ struct SettingCase {
 class AeSyncSetting : public ::testing::TestWithParam<SettingCase> {
 protected:
     void SetUp() override {
-        ae_test::reset_ae_core();
+        vyr3a_test::reset_ae_core();
         gVyr_ae_init_info = rig.init;
         m_pNVRAMS[0] = &rig.nvram[0];
         m_pNVRAMS[1] = &rig.nvram[1];

@@ -19,6 +19,7 @@ namespace {
 
 using vyr3a_test::AwbFrame;
 using vyr3a_test::Diag;
+using vyr3a_test::ExpectGain;
 using vyr3a_test::Identity;
 using vyr3a_test::LogCapture;
 

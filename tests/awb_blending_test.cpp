@@ -3,34 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "awb_core/blending.h"
-#include "awb_sync_support.h"
+#include "support/awb_blending_scene.h"
+#include "support/awb_input.h"
 #include "support/gain_expect.h"
 #include "support/log_capture.h"
 
 namespace {
 
-using awb_test::Gain;
-using awb_test::InputBuilder;
+using vyr3a_test::ExpectGain;
+using vyr3a_test::Gain;
+using vyr3a_test::InputBuilder;
 
-class AwbBlending : public ::testing::Test {
-protected:
-    void SetUp() override {
-        awb_test::ResetAwbState();
-        // Both 4 x 4 grids in light mode 2, counts 100.
-        for (int c = 0; c < 2; ++c) in.cam(c).i4LightModeP0[2] = 50;
-        in.parents(0, 25600, 51200, 12800, 100, 2);
-        in.parents(1, 20480, 51200, 10240, 100, 2);
-        in.cam(0).rAwbGain = Gain(1000, 512, 800);
-        in.cam(1).rAwbGain = Gain(700, 512, 650);
-        gSyncResult[0] = AWB_SYNC_RESULT{Gain(555, 512, 666), 1};
-    }
-    AWB_SYNC_RESULT Run() {
-        AWB_SYNC_RESULT r{Gain(-1, -1, -1), -1};
-        SyncAwbBlending(in.get(), r);
-        return r;
-    }
-    InputBuilder in;
-};
+// Both 4 x 4 grids in light mode 2, counts 100 (support/awb_blending_scene.h).
+class AwbBlending : public vyr3a_test::AwbBlendingScene {};
 
 TEST_F(AwbBlending, WorkedExamples) {
     AWB_SYNC_RESULT r = Run();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "awb_core/debug_info.h"
-#include "awb_sync_support.h"
+#include "support/awb_input.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T;
 class AwbDebugInfo : public ::testing::Test {
 protected:
     void SetUp() override {
-        awb_test::ResetAwbState();
+        vyr3a_test::ResetAwbState();
         rec.reset(new VYR_AWB_DEBUG_INFO_T);
         std::memset(rec.get(), 0x5A, sizeof(*rec));
     }

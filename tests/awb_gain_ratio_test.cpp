@@ -14,6 +14,7 @@
 namespace {
 
 using vyr3a_test::AwbFrame;
+using vyr3a_test::ExpectGain;
 using vyr3a_test::LogCapture;
 
 class AwbGainRatio : public ::testing::Test {

@@ -3,7 +3,7 @@
 // class, and an end-to-end pass through XelSyncAwb::createInstance().
 #include <gtest/gtest.h>
 
-#include "awb_sync_support.h"
+#include "support/awb_input.h"
 #include "vyr3a/sync_awb.h"
 #include "platform/platform.h"
 #include "vyr3a/awb_debug_record.h"
@@ -11,21 +11,21 @@
 
 namespace {
 
-using awb_test::Gain;
-using awb_test::InputBuilder;
+using vyr3a_test::Gain;
+using vyr3a_test::InputBuilder;
 
 class AwbInterface : public ::testing::Test {
 protected:
     void SetUp() override {
         AppSyncAwb::getInstance()->destroyInstance();
-        awb_test::ResetAwbState();
-        init = awb_test::MakeInit();
+        vyr3a_test::ResetAwbState();
+        init = vyr3a_test::MakeInit();
         init->SyncMode = 1;
         init->isFixMapRatio = 1;
         init->CamFovRatio = 32;
         const i32 blend[4] = {8, 10, 5, 100};
         std::memcpy(init->BlendTh, blend, sizeof(blend));
-        awb_test::SetAllPrefer(init->rPreferTuning, 512);
+        vyr3a_test::SetAllPrefer(init->rPreferTuning, 512);
         in.cam(0).u4LightSourceProb[4] = 100;
         for (int c = 0; c < 2; ++c) {
             in.cam(c).i4LightModeP0[1] = 50;

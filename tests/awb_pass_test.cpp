@@ -11,14 +11,15 @@
 
 #include "awb_core/debug_info.h"
 #include "awb_core/pass.h"
-#include "awb_sync_support.h"
+#include "support/awb_input.h"
 #include "support/gain_expect.h"
 #include "support/log_capture.h"
 
 namespace {
 
-using awb_test::Gain;
-using awb_test::InputBuilder;
+using vyr3a_test::ExpectGain;
+using vyr3a_test::Gain;
+using vyr3a_test::InputBuilder;
 
 // The module copy holds the input record's head and each camera's fields, all but the camera's
 // parent-block arrays and the reserved words after them (read from the caller's record only).
@@ -37,13 +38,13 @@ void ExpectHeldInput(const SYNC_AWB_INPUT_INFO_STRUCT& in) {
 class AwbPass : public ::testing::Test {
 protected:
     void SetUp() override {
-        awb_test::ResetAwbState();
-        init = awb_test::MakeInit();
+        vyr3a_test::ResetAwbState();
+        init = vyr3a_test::MakeInit();
         init->SyncMode = 3;
         init->CamFovRatio = 32;
         const i32 blend[4] = {8, 10, 5, 100};
         std::memcpy(init->BlendTh, blend, sizeof(blend));
-        awb_test::SetAllPrefer(init->rPreferTuning, 512);
+        vyr3a_test::SetAllPrefer(init->rPreferTuning, 512);
         for (auto& p : init->rPreferLvTuning.rLvPrefer) p = SYNC_AWB_LV_PREFER_PAIR_T{512, 512};
         const u32 prob[7] = {10, 0, 0, 0, 90, 0, 0};
         std::memcpy(in.cam(0).u4LightSourceProb, prob, sizeof(prob));
@@ -130,7 +131,7 @@ TEST_F(AwbPass, NullChildBuffersReadAsAllZeroBlocks) {
     init->rWPTuning.WP_Y_th[1] = init->rWPTuning.GR_ratio_main[1] = init->rWPTuning.GB_ratio_main[1] = 0xffffffffu;
     init->rWPTuning.GR_ratio_th_sub[1] = init->rWPTuning.GB_ratio_th_sub[1] = 0xffffffffu;
     in.get()->rLocationTrans.CamFovRatio = 40;
-    map = awb_test::Window(10, 5, 110, 85, 0, 0, 120, 90);
+    map = vyr3a_test::Window(10, 5, 110, 85, 0, 0, 120, 90);
     for (u32 method = 0; method < 3; ++method)
         for (u32 lowTh : {0u, 4u})
             for (int nulls = 1; nulls <= 3; ++nulls) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "awb_core/preference.h"
-#include "awb_sync_support.h"
+#include "support/awb_input.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -12,8 +12,8 @@ namespace {
 class AwbPreference : public ::testing::Test {
 protected:
     void SetUp() override {
-        awb_test::ResetAwbState();
-        awb_test::SetAllPrefer(base, 512);
+        vyr3a_test::ResetAwbState();
+        vyr3a_test::SetAllPrefer(base, 512);
         for (auto& p : gSyncWBPreferParam_lv.rLvPrefer) p = SYNC_AWB_LV_PREFER_PAIR_T{512, 1024};
         glv_th_low = 50;
         glv_th_high = 150;

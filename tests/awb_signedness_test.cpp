@@ -7,34 +7,24 @@
 #include "awb_core/pass.h"
 #include "awb_core/preference.h"
 #include "awb_core/white_point.h"
-#include "awb_sync_support.h"
+#include "support/awb_blending_scene.h"
+#include "support/awb_input.h"
 #include "support/gain_expect.h"
 #include "support/log_capture.h"
 
 namespace {
 
-using awb_test::Gain;
-using awb_test::InputBuilder;
+using vyr3a_test::ExpectGain;
+using vyr3a_test::Gain;
+using vyr3a_test::InputBuilder;
 
-// Both 4 x 4 grids in light mode 2: main averages (1024, 2048, 512), main2 (819, 2048, 409).
-class AwbSignednessBlending : public ::testing::Test {
+// The blending tests' scene (support/awb_blending_scene.h), its log lines kept out of the output.
+class AwbSignednessBlending : public vyr3a_test::AwbBlendingScene {
 protected:
-    void SetUp() override {
-        awb_test::ResetAwbState();
-        for (int c = 0; c < 2; ++c) in.cam(c).i4LightModeP0[2] = 50;
-        in.parents(0, 25600, 51200, 12800, 100, 2);
-        in.parents(1, 20480, 51200, 10240, 100, 2);
-        in.cam(0).rAwbGain = Gain(1000, 512, 800);
-        in.cam(1).rAwbGain = Gain(700, 512, 650);
-        gSyncResult[0] = AWB_SYNC_RESULT{Gain(555, 512, 666), 1};
-    }
     AWB_SYNC_RESULT Run() {
         vyr3a_test::LogCapture quiet;
-        AWB_SYNC_RESULT r{Gain(-1, -1, -1), -1};
-        SyncAwbBlending(in.get(), r);
-        return r;
+        return AwbBlendingScene::Run();
     }
-    InputBuilder in;
 };
 
 TEST_F(AwbSignednessBlending, AveragesAndTheGainRatioAreDividedSigned) {
@@ -64,7 +54,7 @@ TEST_F(AwbSignednessBlending, CountDifferenceThresholdIsSigned) {
 }
 
 TEST(AwbSignednessWhitePoint, RatiosAreDividedSignedAndComparedUnsigned) {
-    awb_test::ResetAwbState();
+    vyr3a_test::ResetAwbState();
     SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
     t.WP_Y_th[0] = 0;
     t.WP_Y_th[1] = 0xFFFFFFFFu;
@@ -77,7 +67,7 @@ TEST(AwbSignednessWhitePoint, RatiosAreDividedSignedAndComparedUnsigned) {
     // would be 0 and the block not white.
     in.cam(0).rPregain2 = Gain(-1, -1, -1);
     in.child(0, 0, 0, 100, 100, 100);
-    SYNC_AWB_AAO_MAPPING_INFO_STRUCT map = awb_test::Window(0, 0, 120, 90, 0, 0, 120, 90);
+    SYNC_AWB_AAO_MAPPING_INFO_STRUCT map = vyr3a_test::Window(0, 0, 120, 90, 0, 0, 120, 90);
     gSyncResult[1] = AWB_SYNC_RESULT{Gain(700, 512, 600), 0};
     AWB_SYNC_RESULT r{Gain(0, 0, 0), 0};
     SyncAwbWhitePoint(&map, in.get(), r);
@@ -90,9 +80,9 @@ TEST(AwbSignednessWhitePoint, RatiosAreDividedSignedAndComparedUnsigned) {
 }
 
 TEST(AwbSignednessPreference, MiddleRangeShiftIsUnsigned) {
-    awb_test::ResetAwbState();
+    vyr3a_test::ResetAwbState();
     SYNC_AWB_PREFER_TUNING_STRUCT base{}, out{};
-    awb_test::SetAllPrefer(base, 512);
+    vyr3a_test::SetAllPrefer(base, 512);
     for (auto& p : gSyncWBPreferParam_lv.rLvPrefer) p = SYNC_AWB_LV_PREFER_PAIR_T{512, 612};
     SyncAwbPreferFlat(base, 0) = 0xC0000000u;
     glv_th_low = 50;
@@ -108,10 +98,10 @@ TEST(AwbSignednessPreference, MiddleRangeShiftIsUnsigned) {
 class AwbSignednessPass : public ::testing::Test {
 protected:
     void SetUp() override {
-        awb_test::ResetAwbState();
-        init = awb_test::MakeInit();
+        vyr3a_test::ResetAwbState();
+        init = vyr3a_test::MakeInit();
         init->SyncMode = 3;  // free run: main2's own gain goes into the preference
-        awb_test::SetAllPrefer(init->rPreferTuning, 512);
+        vyr3a_test::SetAllPrefer(init->rPreferTuning, 512);
         const u32 prob[7] = {10, 0, 0, 0, 90, 0, 0};
         std::memcpy(in.cam(0).u4LightSourceProb, prob, sizeof(prob));
         in.cam(1).rAwbGain = Gain(800, 600, 900);  // normalised (682, 512, 768)

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "awb_core/white_point.h"
-#include "awb_sync_support.h"
+#include "support/awb_input.h"
 #include "support/log_capture.h"
 
 namespace {
 
-using awb_test::Gain;
-using awb_test::InputBuilder;
+using vyr3a_test::Gain;
+using vyr3a_test::InputBuilder;
 
 TEST(AwbWhitePointWeight, Tables) {
     struct Case {
@@ -34,7 +34,7 @@ TEST(AwbWhitePointWeight, Tables) {
 class AwbWhitePoint : public ::testing::Test {
 protected:
     void SetUp() override {
-        awb_test::ResetAwbState();
+        vyr3a_test::ResetAwbState();
         SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
         t.WP_Y_th[0] = 0;
         t.WP_Y_th[1] = 100000;
@@ -48,7 +48,7 @@ protected:
         in.grid(0, 24, 18).grid(1, 24, 18);
         in.cam(0).rPregain2 = in.cam(1).rPregain2 = Gain(1, 1, 1);
         gSyncResult[1] = AWB_SYNC_RESULT{Gain(700, 512, 600), 1};
-        map = awb_test::Window(0, 0, 120, 90, 0, 0, 120, 90);
+        map = vyr3a_test::Window(0, 0, 120, 90, 0, 0, 120, 90);
     }
     // Ten white blocks per camera in area 0: main sums (600000, 512000, 400000), main2 (1000, 1000, 1000).
     void WorkedWhites() {
@@ -211,7 +211,7 @@ TEST_F(AwbWhitePoint, TwelveBitWhitesAtOneAndFourTimesPreGainFollowTheChannelRat
 
 TEST_F(AwbWhitePoint, OnlyTheMappedWindowsAreScanned) {
     WorkedWhites();  // whites at x 0..9, y 0
-    map = awb_test::Window(5, 0, 120, 90, 0, 0, 3, 1);
+    map = vyr3a_test::Window(5, 0, 120, 90, 0, 0, 3, 1);
     Run();
     EXPECT_EQ(g_rWPArea_WPCount_main[0], 5u);
     EXPECT_EQ(g_rWPArea_WPCount_sub[0], 3u);
@@ -227,7 +227,7 @@ TEST_F(AwbWhitePoint, WindowsAndGridsBeyondThePlanesAreHeld) {
     in.grid(0, 30, 20).grid(1, 30, 20);
     in.child(0, 119, 89, 100, 100, 100).child(0, 120, 0, 100, 100, 100).child(0, 0, 90, 100, 100, 100);
     in.child(1, 119, 89, 100, 100, 100).child(1, 149, 99, 100, 100, 100);
-    map = awb_test::Window(-10, -10, 500, 400, -1, -1, 121, 91);
+    map = vyr3a_test::Window(-10, -10, 500, 400, -1, -1, 121, 91);
     Run();
     EXPECT_EQ(gAWBChildBlk_main[1][89 * 120 + 119], 100u);
     EXPECT_EQ(gAWBChildBlk_main[1][0], 0u);  // block (120, 0) did not wrap onto row 1

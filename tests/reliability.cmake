@@ -3,7 +3,7 @@
 # fuzz seed corpus and of every past fuzz finding through the fuzz targets' entry points.
 add_library(vyr3a_rel_scene STATIC ${CMAKE_CURRENT_SOURCE_DIR}/rel/scene.cpp)
 target_include_directories(vyr3a_rel_scene PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vyr3a_rel_scene PUBLIC vyr3a_static)
+target_link_libraries(vyr3a_rel_scene PUBLIC vyr3a_record_builders)
 
 add_executable(vyr3a_transcript ${CMAKE_CURRENT_SOURCE_DIR}/rel/transcript.cpp)
 target_link_libraries(vyr3a_transcript PRIVATE vyr3a_rel_scene)
@@ -28,7 +28,7 @@ foreach(half ae awb)
     ${PROJECT_SOURCE_DIR}/fuzz/fuzz_common.cpp
     ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
   target_include_directories(vyr3a_fuzz_replay_${half} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(vyr3a_fuzz_replay_${half} PRIVATE vyr3a_static)
+  target_link_libraries(vyr3a_fuzz_replay_${half} PRIVATE vyr3a_record_builders)
   set(replay_dirs ${PROJECT_SOURCE_DIR}/fuzz/corpus/${half})
   if(EXISTS ${PROJECT_SOURCE_DIR}/fuzz/regressions/${half})
     list(APPEND replay_dirs ${PROJECT_SOURCE_DIR}/fuzz/regressions/${half})

@@ -52,3 +52,10 @@ if(TARGET vyr3a_toolkit)
             ${CMAKE_BINARY_DIR}/test-output/report-page)
   set_tests_properties(report_page_in_browser PROPERTIES FIXTURES_REQUIRED test_pictures)
 endif()
+
+# The debug-record tables of the integration guide are the decoder's own.
+if(TARGET vyr3a-dbg)
+  add_test(NAME Docs.DebugFieldTables
+    COMMAND ${CMAKE_COMMAND} -DDBG=$<TARGET_FILE:vyr3a-dbg> -DDOC=${PROJECT_SOURCE_DIR}/docs/integration.md
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/doc_fields.cmake)
+endif()

@@ -1,5 +1,6 @@
 // vyr3a-dbg: decodes an AE (280-byte) or AWB (2736-byte) debug-information record, from a
-// file or standard input, into named fields, after checking its size and every tag.
+// file or standard input, into named fields, after checking its size and every tag; with
+// --fields, prints the entry tables it decodes with.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -47,9 +48,18 @@ int run(int argc, char** argv) {
     app.add_option("--type", kind, "expected record: auto, ae or awb")
         ->check(CLI::IsMember({"auto", "ae", "awb"}))
         ->capture_default_str();
+    bool fields = false;
+    app.add_flag("--fields", fields,
+                 "print the entry table (entry, tag, field, meaning) of the --type record, or of both, and exit");
     app.footer(exit_codes_help());
     int rc = kExitOk;
     if (!parse_command_line(app, argc, argv, kTool, rc)) return rc;
+    if (fields) {
+        if (kind != "awb") std::cout << debug_fields_table(DebugKind::Ae);
+        if (kind == "auto") std::cout << "\n";
+        if (kind != "ae") std::cout << debug_fields_table(DebugKind::Awb);
+        return 0;
+    }
 
     std::vector<uint8_t> bytes;
     std::string name = path == "-" ? "standard input" : path;

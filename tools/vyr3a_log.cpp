@@ -18,10 +18,11 @@ const std::string kTool = "vyr3a-log";
 int run(int argc, char** argv) {
     std::string file, out_dir = "log-report";
     bool quiet = false;
-    CLI::App app{"vyr3a-log: reads a device log as adb logcat writes it (threadtime or brief format, other processes' "
-                 "lines among the library's, several sessions) and writes a report directory of each frame's AE and "
-                 "AWB results for both cameras: frames.csv, summary.json, chart.svg, index.html. Lines it cannot "
-                 "parse are counted and reported."};
+    CLI::App app{
+        "vyr3a-log: reads a device log as adb logcat writes it (threadtime or brief format, other processes' "
+        "lines among the library's, several sessions) and writes a report directory of each frame's AE and "
+        "AWB results for both cameras: frames.csv, summary.json, chart.svg, index.html. Lines it cannot "
+        "parse are counted and reported."};
     app.footer(exit_codes_help());
     app.add_option("FILE", file, "log file, or - for standard input")->required();
     app.add_option("-o,--out", out_dir, "report directory")->capture_default_str();

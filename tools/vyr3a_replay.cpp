@@ -7,13 +7,13 @@
 #include <exception>
 #include <iostream>
 
-#include "vyr3a/sync_ae.h"
-#include "vyr3a/sync_awb.h"
 #include "lib/capture.h"
 #include "lib/cli_common.h"
 #include "lib/debug_fields.h"
 #include "vyr3a/ae_debug_record.h"
 #include "vyr3a/awb_debug_record.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 
 using namespace vyr3a_tools;
 
@@ -31,8 +31,9 @@ bool save(const std::string& path, const void* p, size_t n) {
 int run(int argc, char** argv) {
     std::string path, debug_dir, log_path;
     bool json = false, keep_env = false, verify = false, quiet = false;
-    CLI::App app{"vyr3a-replay: re-runs a vyr3a-sim --record capture through the library and prints the outputs of "
-                 "every frame."};
+    CLI::App app{
+        "vyr3a-replay: re-runs a vyr3a-sim --record capture through the library and prints the outputs of "
+        "every frame."};
     app.add_option("capture", path, "capture file")->required();
     app.add_flag("--json", json, "print the outputs as JSON");
     app.add_option("--save-debug", debug_dir,
@@ -50,7 +51,8 @@ int run(int argc, char** argv) {
     std::string why;
     const char* env_log = std::getenv("VYR3A_LOG");
     if (!log_path.empty()) {
-        if (!(why = check_appendable(log_path)).empty()) return fail_line(kTool, "--log " + log_path, why), kExitFailure;
+        if (!(why = check_appendable(log_path)).empty())
+            return fail_line(kTool, "--log " + log_path, why), kExitFailure;
     } else if (env_log != nullptr && env_log[0] != '\0') {
         if (!(why = check_appendable(env_log)).empty())
             return fail_line(kTool, std::string("VYR3A_LOG=") + env_log, why), kExitFailure;
@@ -96,8 +98,10 @@ int run(int argc, char** argv) {
             uint32_t rc_ae = ae->SyncAeInit(&in.ae);
             uint32_t rc_awb = awb->SyncAwbInit(in.awb_record());
             if (rc_ae != S_SYNC_OK || rc_awb != S_SYNC_OK) {
-                std::fprintf(stderr, "vyr3a-replay: %s: the library refused the initialisation records (AE 0x%08X, AWB 0x%08X)\n",
-                             path.c_str(), rc_ae, rc_awb);
+                std::fprintf(
+                    stderr,
+                    "vyr3a-replay: %s: the library refused the initialisation records (AE 0x%08X, AWB 0x%08X)\n",
+                    path.c_str(), rc_ae, rc_awb);
                 return finish(1);
             }
             continue;
@@ -122,7 +126,8 @@ int run(int argc, char** argv) {
                 std::cerr << "vyr3a-replay: frame " << fr.index << ": the capture holds no recorded outputs\n";
                 return finish(1);
             }
-            if (std::memcmp(&ae_out, &fr.ae_out, sizeof ae_out) != 0 || std::memcmp(&awb_out, &fr.awb_out, sizeof awb_out) != 0) {
+            if (std::memcmp(&ae_out, &fr.ae_out, sizeof ae_out) != 0 ||
+                std::memcmp(&awb_out, &fr.awb_out, sizeof awb_out) != 0) {
                 std::cerr << "vyr3a-replay: frame " << fr.index << ": outputs differ from the recorded ones\n";
                 ++mismatches;
             }

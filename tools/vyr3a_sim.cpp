@@ -98,7 +98,8 @@ bool check_outputs(const Options& o) {
     if (!o.log_path.empty()) {
         if (!(why = check_appendable(o.log_path)).empty()) return fail_line(kTool, "--log " + o.log_path, why), false;
     } else if (env_log != nullptr && env_log[0] != '\0') {
-        if (!(why = check_appendable(env_log)).empty()) return fail_line(kTool, std::string("VYR3A_LOG=") + env_log, why), false;
+        if (!(why = check_appendable(env_log)).empty())
+            return fail_line(kTool, std::string("VYR3A_LOG=") + env_log, why), false;
     }
     const char* env_dump = std::getenv("VYR3A_DUMP_DIR");
     std::string dump = o.dump_dir;
@@ -139,17 +140,21 @@ void warn_large_outputs(const Options& o, const std::string& log) {
         fail_line(kTool, what, b);
     };
     if (!o.cfg.record.empty()) warn("--record " + o.cfg.record, kCaptureBytesPerFrame);
-    if (log != "/dev/null") warn("log " + log, property_on("DEBUG_SYNC2A_ENABLE") ? kDebugLogBytesPerFrame : kLogBytesPerFrame);
+    if (log != "/dev/null")
+        warn("log " + log, property_on("DEBUG_SYNC2A_ENABLE") ? kDebugLogBytesPerFrame : kLogBytesPerFrame);
 }
 
 int run(int argc, char** argv) {
     Options o;
     SimConfig& cfg = o.cfg;
-    CLI::App app{"vyr3a-sim: dual-camera simulator for libvyr3a. With no arguments it runs the built-in rig and "
-                 "scene and writes a report directory."};
+    CLI::App app{
+        "vyr3a-sim: dual-camera simulator for libvyr3a. With no arguments it runs the built-in rig and "
+        "scene and writes a report directory."};
     app.footer(exit_codes_help());
-    app.add_option("-n,--frames", o.frames, "number of frames, 1 to 1000000")->capture_default_str();
-    app.add_option("--rig", cfg.rig, "rig preset: tele (Bayer second camera, 1.5x narrower view), ultrawide (Bayer, 1.5x wider view) or mono")
+    app.add_option("-n,--frames", o.frames, "number of frames, 1 to 1000000")->type_name("INT")->capture_default_str();
+    app.add_option(
+           "--rig", cfg.rig,
+           "rig preset: tele (Bayer second camera, 1.5x narrower view), ultrawide (Bayer, 1.5x wider view) or mono")
         ->check(CLI::IsMember(rig_presets()))
         ->capture_default_str();
     app.add_option("--scene", cfg.scene, "scene preset: studio or flat")
@@ -158,27 +163,33 @@ int run(int argc, char** argv) {
     CLI::Option* image = app.add_option("--scene-image", o.scene_image,
                                         "a photograph (PNG or JPEG) as the scene: the wider camera sees all of it, the "
                                         "narrower its middle");
-    CLI::Option* pair = app.add_option("--scene-pair", o.scene_pair,
-                                       "LEFT RIGHT: a stereo pair (PNG or JPEG) as the scene, the main camera sees LEFT, "
-                                       "the second camera RIGHT")
-                            ->expected(2);
+    CLI::Option* pair =
+        app.add_option("--scene-pair", o.scene_pair,
+                       "LEFT RIGHT: a stereo pair (PNG or JPEG) as the scene, the main camera sees LEFT, "
+                       "the second camera RIGHT")
+            ->expected(2);
     image->excludes(pair);
     app.get_option("--scene")->excludes(image)->excludes(pair);
     app.add_option("--ae-mode", o.ae_mode, "AE sync mode: index, exptime, gain, copy (or 0-3)")->capture_default_str();
     app.add_option("--ae-policy", o.ae_policy,
                    "AE sync policy: 1 chooses the master each frame (fewest P-line entries), 0 keeps the main camera")
+        ->type_name("INT")
         ->capture_default_str();
     app.add_option("--awb-method", o.awb_method,
                    "AWB sync method: 0 advanced (colour matrices), 1 + blending, 2 + white point, 3 free run")
+        ->type_name("INT")
         ->capture_default_str();
     app.add_option("--regression", o.regression, "AE luminance regression: auto (the rig's choice), on, off")
         ->check(CLI::IsMember({"auto", "on", "off"}))
         ->capture_default_str();
-    app.add_option("--seed", o.seed, "seed of the sensor noise, 0 to 18446744073709551615")->capture_default_str();
+    app.add_option("--seed", o.seed, "seed of the sensor noise, 0 to 18446744073709551615")
+        ->type_name("UINT")
+        ->capture_default_str();
     app.add_option("-o,--out", o.out_dir, "report directory")->capture_default_str();
     app.add_option("--record", cfg.record, "write every frame's library inputs to this capture file");
     app.add_option("--prop", o.props, "set a debug property as on a device, e.g. --prop debug.sync2a.enable=1");
-    app.add_option("--log", o.log_path, "library log file, appended to (default: OUT/sync.log; VYR3A_LOG wins when set)");
+    app.add_option("--log", o.log_path,
+                   "library log file, appended to (default: VYR3A_LOG when set, else OUT/sync.log)");
     app.add_option("--dump-dir", o.dump_dir, "directory for the library's dumps (sets VYR3A_DUMP_DIR)");
     app.add_flag("--compare", o.compare,
                  "run the scene once per AE sync mode and once per AWB method and write one table (OUT/compare.csv)");
@@ -194,7 +205,8 @@ int run(int argc, char** argv) {
         std::shared_ptr<const Scene> scenes[2];
         std::string err;
         const bool is_pair = !o.scene_pair.empty();
-        if (!photo_scenes(rig, is_pair ? o.scene_pair[0] : o.scene_image, is_pair ? o.scene_pair[1] : "", scenes, err)) {
+        if (!photo_scenes(rig, is_pair ? o.scene_pair[0] : o.scene_image, is_pair ? o.scene_pair[1] : "", scenes,
+                          err)) {
             const std::string what = is_pair ? "--scene-pair" : "--scene-image";
             const size_t colon = err.find(": ");
             return fail_line(kTool, what + " " + err.substr(0, colon), err.substr(colon + 2)), kExitFailure;

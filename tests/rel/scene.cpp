@@ -6,12 +6,14 @@
 namespace vyr3a_rel {
 namespace {
 
+using vyr3a_test::ae_cam_init;
+using vyr3a_test::ae_channel;
+using vyr3a_test::awb_cam;
+
 void fill_pline(AeCamera& c, uint32_t n, int32_t maxBv, uint32_t salt) {
     std::memset(&c.pline, 0, sizeof c.pline);
     std::memset(c.table, 0, sizeof c.table);
-    c.pline.u4IndexNum = n;
-    c.pline.i4MaxBV = maxBv;
-    c.pline.i4MinBV = maxBv - static_cast<int32_t>(n);
+    vyr3a_test::set_pline(c.pline, c.table, n, maxBv, maxBv - static_cast<int32_t>(n));
     for (uint32_t i = 0; i < n; ++i) {
         strEvSetting& e = c.table[i];
         e.u4Eposuretime = 500 + 120 * i + salt;
@@ -19,19 +21,11 @@ void fill_pline(AeCamera& c, uint32_t n, int32_t maxBv, uint32_t salt) {
         e.u4IspGain = 1024 + (i % 9) * 40;
         for (int k = 0; k < 4; ++k) e.reserved_at_12[k] = static_cast<uint8_t>(i * 7 + k + salt);
     }
-    c.pline.pEvSetting = c.table;
 }
 
-void fill_cfg(SYNC_AE_AAO_CONFIG_STRUCT& c) {
-    c.u4Width = 512;
-    c.u4Height = 384;
-    c.u4OffsetX = 16;
-    c.u4OffsetY = 12;
-    c.u4BlockWidth = 4;
-    c.u4BlockHeight = 4;
-    c.u4BlockNumX = 120;
-    c.u4BlockNumY = 90;
-}
+// Both cameras' statistics windows: 120 x 90 blocks of 4 x 4 (AE) or 16 x 16 (AWB) pixels.
+constexpr vyr3a_test::AaoLayout kAeLayout{512, 384, 16, 12, 4, 4, 120, 90};
+constexpr vyr3a_test::AaoLayout kAwbLayout{1920, 1440, 0, 0, 16, 16, 120, 90};
 
 }  // namespace
 
@@ -50,15 +44,12 @@ void make_ae_scene(AeScene& s, const AeVariant& v, uint32_t seed) {
     }
     s.init.u4Reserved = 0x5a5a5a5a;
     s.init.u4CamNum = 2;
-    SYNC_AE_CAM_INIT_STRUCT* cams[2] = {&s.init.rMainCam, &s.init.rSubCam};
     for (int d = 0; d < 2; ++d) {
-        SYNC_AE_CAM_INIT_STRUCT& c = *cams[d];
+        SYNC_AE_CAM_INIT_STRUCT& c = ae_cam_init(s.init, d);
         c.pAeNvram = &s.cam[d].nvram;
         c.i4BVOffset[0] = rng.range(-5, 5);
         c.i4BVOffset[1] = rng.range(-5, 5);
-        c.u4RGB2YCoef[0] = 299;
-        c.u4RGB2YCoef[1] = 587;
-        c.u4RGB2YCoef[2] = 114;
+        vyr3a_test::set_rgb_to_y(c, 299, 587, 114);
         for (int k = 0; k < 3; ++k) {
             c.u4CalMeasured[k] = v.calibrated ? static_cast<uint32_t>(rng.range(180, 240)) : 0;
             c.u4CalReference[k] = 200;
@@ -78,17 +69,12 @@ void make_ae_frame(AeScene& s, SYNC_AE_MODE_SELECTION mode, uint32_t frame, uint
     SYNC_AE_INPUT_STRUCT& in = s.in;
     std::memset(&in, 0, sizeof in);
     in.SyncAEMode = mode;
-    fill_cfg(in.rLocationTrans.rMainAaoCfg);
-    fill_cfg(in.rLocationTrans.rMain2AaoCfg);
-    in.rLocationTrans.M11 = 1;
-    in.rLocationTrans.M22 = 1;
-    in.rLocationTrans.M33 = 1;
+    vyr3a_test::set_same_windows(in.rLocationTrans, kAeLayout, 1);
     if (frame % 5 == 3) in.rLocationTrans.M13 = 8;  // main2 window shifted right
     in.Scenario = static_cast<SYNC_AE_CAM_SCENARIO_ENUM>(frame % 3);
-    SYNC_AE_INPUT_INFO_STRUCT* ch[2] = {&in.main_ch, &in.sub_ch};
     for (int d = 0; d < 2; ++d) {
         AeCamera& c = s.cam[d];
-        SYNC_AE_INPUT_INFO_STRUCT& x = *ch[d];
+        SYNC_AE_INPUT_INFO_STRUCT& x = ae_channel(in, d);
         uint32_t n = c.pline.u4IndexNum;
         int32_t idx = static_cast<int32_t>((frame * 7 + static_cast<uint32_t>(d) * 13) % (n + 20)) - 10;
         int32_t clamped = idx < 0 ? 0 : (idx >= static_cast<int32_t>(n) ? static_cast<int32_t>(n) - 1 : idx);
@@ -103,10 +89,7 @@ void make_ae_frame(AeScene& s, SYNC_AE_MODE_SELECTION mode, uint32_t frame, uint
         x.Input.i4PlineIdx = idx;
         for (int k = 0; k < 16; ++k) x.Input.reserved_at_156[k] = static_cast<uint8_t>(0xa0 + k);
         x.u4SyncGain = static_cast<uint32_t>(rng.range(900, 1200));
-        x.pPlineInfo = &c.pline;
-        x.rAaoBuf.pAaoBuf = c.stats;
-        x.rAaoBuf.u4LineSize = kAeLineSize;
-        x.pAeNvram = &c.nvram;
+        vyr3a_test::wire_ae_channel(x, &c.pline, c.stats, kAeLineSize, &c.nvram);
         // Statistics: a gradient plus noise, a different level per camera and frame.
         uint32_t base = 30 + (frame * 11 + static_cast<uint32_t>(d) * 17) % 150;
         for (uint32_t y = 0; y < 90; ++y) {
@@ -137,10 +120,7 @@ void make_awb_scene(AwbScene& s, const AwbVariant& v, uint32_t seed) {
     i.rPPTuning.u4PPExtra[0] = 7;
     i.rPPTuning.u4PPExtra[1] = 9;
     i.rPPTuning.u4EnhanceChangeGain = 700;
-    i.BlendTh[0] = 8;
-    i.BlendTh[1] = 10;
-    i.BlendTh[2] = 5;
-    i.BlendTh[3] = 100;
+    vyr3a_test::set_blend_thresholds(i, 8, 10, 5, 100);
     i.rWPTuning.GR_ratio_main[0] = 60;
     i.rWPTuning.GR_ratio_main[1] = 160;
     i.rWPTuning.GB_ratio_main[0] = 60;
@@ -160,8 +140,7 @@ void make_awb_scene(AwbScene& s, const AwbVariant& v, uint32_t seed) {
     i.rSmoothTuning.u4SyncAWBSmoothParam[0] = 1;
     i.rSmoothTuning.u4SyncAWBSmoothParam[1] = 2;
     i.rSmoothTuning.u4SyncAWBSmoothParam[2] = 5;
-    u32* pref = &i.rPreferTuning.Tungsten_prefer.u4R;
-    for (int k = 0; k < 21; ++k) pref[k] = static_cast<u32>(rng.range(480, 560));
+    for (uint32_t k = 0; k < 21; ++k) vyr3a_test::prefer_word(i.rPreferTuning, k) = static_cast<u32>(rng.range(480, 560));
     i.rPreferLvTuning.LV_TH_LOW = 40;
     i.rPreferLvTuning.LV_TH_HIGH = 120;
     for (int k = 0; k < 21; ++k) {
@@ -175,25 +154,11 @@ void make_awb_frame(AwbScene& s, const AwbVariant& v, uint32_t frame, uint32_t s
     SYNC_AWB_INPUT_INFO_STRUCT& in = s.in;
     std::memset(&in, 0, sizeof in);
     in.i4DisplayCam = static_cast<i32>(frame & 1);
-    SYNC_AWB_AAO_CONFIG_STRUCT* cfg[2] = {&in.rLocationTrans.rMainAaoCfg, &in.rLocationTrans.rMain2AaoCfg};
-    for (int d = 0; d < 2; ++d) {
-        cfg[d]->u4Width = 1920;
-        cfg[d]->u4Height = 1440;
-        cfg[d]->u4OffsetX = 0;
-        cfg[d]->u4OffsetY = 0;
-        cfg[d]->u4BlockWidth = 16;
-        cfg[d]->u4BlockHeight = 16;
-        cfg[d]->u4BlockNumX = 120;
-        cfg[d]->u4BlockNumY = 90;
-    }
-    in.rLocationTrans.M11 = 1;
-    in.rLocationTrans.M22 = 1;
-    in.rLocationTrans.M33 = 1;
+    vyr3a_test::set_same_windows(in.rLocationTrans, kAwbLayout, 1);
     in.rLocationTrans.isFixMapRatio = 0xdead;  // overwritten by the interface
     in.rLocationTrans.CamFovRatio = 0xbeef;
-    SYNC_AWB_CAM_INFO_STRUCT* cams[2] = {&in.rMainCam, &in.rMain2Cam};
     for (int d = 0; d < 2; ++d) {
-        SYNC_AWB_CAM_INFO_STRUCT& c = *cams[d];
+        SYNC_AWB_CAM_INFO_STRUCT& c = awb_cam(in, d);
         c.rPregain2 = {512 + rng.range(0, 40), 512, 512 + rng.range(0, 40)};
         c.rPregain1 = {480 + rng.range(0, 80), 512, 480 + rng.range(0, 80)};
         c.rAwbGain = {700 + rng.range(0, 400), 512, 600 + rng.range(0, 500)};
@@ -202,32 +167,29 @@ void make_awb_frame(AwbScene& s, const AwbVariant& v, uint32_t frame, uint32_t s
         c.i4LV = rng.range(0, 160);
         for (int k = 0; k < 8; ++k) c.i4LightModeP0[k] = rng.range(0, 30);
         for (int k = 0; k < 7; ++k) c.u4LightSourceProb[k] = static_cast<u32>(rng.range(0, 100));
-        c.u4ParentBlkNumX = v.gridX;
-        c.u4ParentBlkNumY = v.gridY;
+        uint16_t* b = s.child[d].v;
+        vyr3a_test::set_awb_grid(c, v.gridX, v.gridY, b);
         for (uint32_t y = 0; y < v.gridY; ++y) {
             for (uint32_t x = 0; x < v.gridX; ++x) {
-                i32 count = (rng.next() % 11 == 0) ? 0 : rng.range(20, 200);
-                c.i4ParentBlkCount[y][x] = count;
-                c.i4ParentBlkR[y][x] = count * rng.range(20, 120);
-                c.i4ParentBlkG[y][x] = count * rng.range(20, 120);
-                c.i4ParentBlkB[y][x] = count * rng.range(20, 120);
-                c.i4ParentBlkLightMode[y][x] = rng.range(0, 7);
+                // Drawn in this order: count, R, G, B, light mode.
+                const i32 count = (rng.next() % 11 == 0) ? 0 : rng.range(20, 200);
+                const i32 r = count * rng.range(20, 120);
+                const i32 g = count * rng.range(20, 120);
+                const i32 bl = count * rng.range(20, 120);
+                vyr3a_test::set_parent_block(c, x, y, r, g, bl, count, rng.range(0, 7));
             }
         }
         float ccm[9] = {1.6f, -0.4f, -0.2f, -0.3f, 1.5f, -0.2f, -0.1f, -0.5f, 1.6f};
         for (int k = 0; k < 9; ++k) ccm[k] += static_cast<float>(rng.range(-20, 20)) / 1000.0f;
         std::memcpy(&c.rCCM, ccm, sizeof ccm);
         uint32_t cols = 5 * v.gridX, rows = 5 * v.gridY;
-        uint16_t* b = s.child[d].v;
         uint32_t level = 600 + (frame * 37 + static_cast<uint32_t>(d) * 91) % 2400;
         for (uint32_t k = 0; k < cols * rows; ++k) {
             uint32_t r = rng.next();
-            b[4 * k + 0] = static_cast<uint16_t>(level + (r & 511));
-            b[4 * k + 1] = static_cast<uint16_t>(level + ((r >> 9) & 511));
-            b[4 * k + 2] = static_cast<uint16_t>(level + ((r >> 18) & 511));
-            b[4 * k + 3] = static_cast<uint16_t>(r >> 27);
+            vyr3a_test::set_child_block(b, k, static_cast<uint16_t>(level + (r & 511)),
+                                        static_cast<uint16_t>(level + ((r >> 9) & 511)),
+                                        static_cast<uint16_t>(level + ((r >> 18) & 511)), static_cast<uint16_t>(r >> 27));
         }
-        c.pAaoBuf = b;
     }
     std::memset(&s.out, 0xcd, sizeof s.out);
 }

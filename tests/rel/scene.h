@@ -6,29 +6,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "exact/short_types.h"
+#include "tests/support/record_builders.h"
 #include "vyr3a/ae_records.h"
 #include "vyr3a/awb_records.h"
-#include "exact/short_types.h"
 
 namespace vyr3a_rel {
 
-// Small deterministic generator (xorshift32); identical sequence on every architecture.
-class Rng {
+// The scenes' generator: xorshift32, a seed of 0 replaced by a fixed non-zero state.
+class Rng : public vyr3a_test::Xorshift32 {
 public:
-    explicit Rng(uint32_t seed) : s_(seed ? seed : 0x9e3779b9u) {}
-    uint32_t next() {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 17;
-        s_ ^= s_ << 5;
-        return s_;
-    }
-    // Uniform in [lo, hi] (inclusive), for small ranges.
-    int32_t range(int32_t lo, int32_t hi) {
-        return lo + static_cast<int32_t>(next() % static_cast<uint32_t>(hi - lo + 1));
-    }
-
-private:
-    uint32_t s_;
+    explicit Rng(uint32_t seed) : Xorshift32(seed ? seed : 0x9e3779b9u) {}
 };
 
 constexpr uint32_t kAeLineSize = 480;  // 120 blocks of 4 bytes

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,8 +85,8 @@ std::map<std::string, long long> output_fields(const std::string& line) {
 std::string threadtime(int n, const std::string& prio, const std::string& tag, const std::string& msg, int pid) {
     char b[64];
     int ms = n * 7;
-    std::snprintf(b, sizeof b, "12-25 10:%02d:%02d.%03d %5d %5d %s ", (ms / 60000) % 60, (ms / 1000) % 60, ms % 1000, pid,
-                  pid + 17, prio.c_str());
+    std::snprintf(b, sizeof b, "12-25 10:%02d:%02d.%03d %5d %5d %s ", (ms / 60000) % 60, (ms / 1000) % 60, ms % 1000,
+                  pid, pid + 17, prio.c_str());
     std::string t = tag;
     if (t.size() < 8) t.resize(8, ' ');
     return b + t + ": " + msg;
@@ -148,12 +148,14 @@ TEST(ToolsLog, RebuildsEveryFrameOfTwoSessionsInBothLogcatFormats) {
                     size_t c = f.find(": ");
                     std::string tag = f.substr(2, c - 2), msg = f.substr(c + 2);
                     text += (tt ? threadtime(n, f.substr(0, 1), tag, msg, 700 + n % 3)
-                                : brief(f.substr(0, 1), tag, msg, 700 + n % 3)) + "\n";
+                                : brief(f.substr(0, 1), tag, msg, 700 + n % 3)) +
+                            "\n";
                 }
                 if (n % 997 == 0) {  // a line cut off by the log buffer, and one of the library's damaged
                     text += "ae_out[0] Bv 71  CWV\n";
                     text += (tt ? threadtime(n, "D", "VYRSyncAeCore", "[VyrAECoreMain] ae_out[0] Bv 71  CWV x", pid)
-                                : brief("D", "VYRSyncAeCore", "[VyrAECoreMain] ae_out[0] Bv 71  CWV x", pid)) + "\n";
+                                : brief("D", "VYRSyncAeCore", "[VyrAECoreMain] ae_out[0] Bv 71  CWV x", pid)) +
+                            "\n";
                     ++garbage, ++damaged;
                 }
                 size_t c = l.find(": ");
@@ -167,7 +169,8 @@ TEST(ToolsLog, RebuildsEveryFrameOfTwoSessionsInBothLogcatFormats) {
         for (bool from_stdin : {false, true}) {
             SCOPED_TRACE(from_stdin ? "standard input" : "file");
             const std::string out = d + "/report_" + format + (from_stdin ? "_stdin" : "");
-            const std::string cmd = from_stdin ? kLog + " - -o " + out + " < " + logf : kLog + " " + logf + " -o " + out;
+            const std::string cmd = from_stdin ? kLog + " - -o " + out + " < " + logf
+                                               : kLog + " " + logf + " -o " + out;
             ASSERT_EQ(sh(cmd + " >" + out + ".txt 2>&1"), 0) << slurp(out + ".txt");
             auto j = nlohmann::json::parse(slurp(out + "/summary.json"));
             EXPECT_EQ(j["lines"]["unparsable"].get<int>(), garbage + damaged);
@@ -191,16 +194,31 @@ TEST(ToolsLog, RebuildsEveryFrameOfTwoSessionsInBothLogcatFormats) {
                 EXPECT_EQ(files, (std::set<std::string>{"frames.csv", "summary.json", "chart.svg", "index.html"}));
             }
             // Column of the report for each field of outputs.txt the library's lines carry.
-            const std::map<std::string, std::string> kColumn = {
-                {"ae_main_exp", "main_exp_us"}, {"ae_main_afe", "main_afe"},     {"ae_main_isp", "main_isp"},
-                {"ae_main_idx", "main_pline_idx"}, {"ae_main_bv", "main_bv"},    {"ae_main_sync", "main_sync_gain"},
-                {"ae_main_iso", "main_iso"},    {"ae_main_flare0", "main_flare_offset"},
-                {"ae_main_flare1", "main_flare_gain"}, {"ae_sub_exp", "sub_exp_us"}, {"ae_sub_afe", "sub_afe"},
-                {"ae_sub_isp", "sub_isp"},      {"ae_sub_idx", "sub_pline_idx"}, {"ae_sub_bv", "sub_bv"},
-                {"ae_sub_sync", "sub_sync_gain"}, {"ae_sub_iso", "sub_iso"},     {"ae_sub_flare0", "sub_flare_offset"},
-                {"ae_sub_flare1", "sub_flare_gain"}, {"awb_main_r", "master_r"}, {"awb_main_g", "master_g"},
-                {"awb_main_b", "master_b"},     {"awb_main_cct", "master_cct"},  {"awb_sub_r", "slave_r"},
-                {"awb_sub_g", "slave_g"},       {"awb_sub_b", "slave_b"}};
+            const std::map<std::string, std::string> kColumn = {{"ae_main_exp", "main_exp_us"},
+                                                                {"ae_main_afe", "main_afe"},
+                                                                {"ae_main_isp", "main_isp"},
+                                                                {"ae_main_idx", "main_pline_idx"},
+                                                                {"ae_main_bv", "main_bv"},
+                                                                {"ae_main_sync", "main_sync_gain"},
+                                                                {"ae_main_iso", "main_iso"},
+                                                                {"ae_main_flare0", "main_flare_offset"},
+                                                                {"ae_main_flare1", "main_flare_gain"},
+                                                                {"ae_sub_exp", "sub_exp_us"},
+                                                                {"ae_sub_afe", "sub_afe"},
+                                                                {"ae_sub_isp", "sub_isp"},
+                                                                {"ae_sub_idx", "sub_pline_idx"},
+                                                                {"ae_sub_bv", "sub_bv"},
+                                                                {"ae_sub_sync", "sub_sync_gain"},
+                                                                {"ae_sub_iso", "sub_iso"},
+                                                                {"ae_sub_flare0", "sub_flare_offset"},
+                                                                {"ae_sub_flare1", "sub_flare_gain"},
+                                                                {"awb_main_r", "master_r"},
+                                                                {"awb_main_g", "master_g"},
+                                                                {"awb_main_b", "master_b"},
+                                                                {"awb_main_cct", "master_cct"},
+                                                                {"awb_sub_r", "slave_r"},
+                                                                {"awb_sub_g", "slave_g"},
+                                                                {"awb_sub_b", "slave_b"}};
             std::map<std::string, size_t> col;
             for (const auto& kv : kColumn) {
                 auto it = std::find(head.begin(), head.end(), kv.second);
@@ -217,7 +235,8 @@ TEST(ToolsLog, RebuildsEveryFrameOfTwoSessionsInBothLogcatFormats) {
                 auto want = output_fields(outputs[i]);
                 for (const auto& kv : col) {
                     ASSERT_TRUE(want.count(kv.first)) << kv.first << " in " << outputs[i];
-                    ASSERT_EQ(row.at(kv.second), std::to_string(want[kv.first])) << "frame row " << i << " " << kv.first;
+                    ASSERT_EQ(row.at(kv.second), std::to_string(want[kv.first]))
+                        << "frame row " << i << " " << kv.first;
                     ++checked;
                 }
                 if (tt) {

@@ -93,10 +93,14 @@ TEST(Picture, ReadsThePackagesPicturesOfEveryKind) {
         const char* kind;
         int w, h;
     } cases[] = {
-        {"chelsea.png", "PNG, RGB", 451, 300},           {"camera.png", "PNG, grey", 512, 512},
-        {"logo.png", "PNG, RGBA", 500, 500},             {"green_palette.png", "PNG, palette", 320, 240},
-        {"chessboard_RGB.png", "PNG, 16-bit RGB", 200, 200}, {"checker_bilevel.png", "PNG, grey", 10, 10},
-        {"rocket.jpg", "JPEG, baseline, colour", 640, 427}, {"retina.jpg", "JPEG, baseline, colour", 1411, 1411},
+        {"chelsea.png", "PNG, RGB", 451, 300},
+        {"camera.png", "PNG, grey", 512, 512},
+        {"logo.png", "PNG, RGBA", 500, 500},
+        {"green_palette.png", "PNG, palette", 320, 240},
+        {"chessboard_RGB.png", "PNG, 16-bit RGB", 200, 200},
+        {"checker_bilevel.png", "PNG, grey", 10, 10},
+        {"rocket.jpg", "JPEG, baseline, colour", 640, 427},
+        {"retina.jpg", "JPEG, baseline, colour", 1411, 1411},
         {"motorcycle_left.png", "PNG, RGB", 741, 500},
     };
     for (const Case& c : cases) {
@@ -165,7 +169,8 @@ TEST(Picture, EveryEncodingOfOnePhotographDecodesToTheSamePicture) {
         if (!c.grey) {
             EXPECT_LT(mean_diff(p, base), 3.0);
         } else {
-            for (size_t i = 0; i < p.rgb.size(); i += 3) ASSERT_TRUE(p.rgb[i] == p.rgb[i + 1] && p.rgb[i] == p.rgb[i + 2]);
+            for (size_t i = 0; i < p.rgb.size(); i += 3)
+                ASSERT_TRUE(p.rgb[i] == p.rgb[i + 1] && p.rgb[i] == p.rgb[i + 2]);
         }
         std::remove(j.c_str());
     }

@@ -54,7 +54,8 @@ std::set<std::string> files_in(const std::string& dir, const std::string& prefix
         const std::string name = e->d_name;
         std::set<std::string> sub = files_in(dir + "/" + name, prefix + name + "/");
         if (e->d_type == DT_DIR) s.insert(sub.begin(), sub.end());
-        else s.insert(prefix + name);
+        else
+            s.insert(prefix + name);
     }
     if (d != nullptr) ::closedir(d);
     return s;
@@ -99,13 +100,14 @@ TEST(ToolsReport, RowNPlusOneOfTheCsvAppliesTheOutputsOfFrameN) {
     std::map<std::string, size_t> col;
     std::vector<std::string> head = split(rows[0], ',');
     for (size_t i = 0; i < head.size(); ++i) col[head[i]] = i;
-    static const std::regex ae("main idx=(\\d+) exp=(\\d+) afe=(\\d+) isp=(\\d+) sync=(\\d+) .* sub idx=(\\d+) exp=(\\d+) "
-                               "afe=(\\d+) isp=(\\d+) sync=(\\d+) .* awb main=(\\d+),(\\d+),(\\d+) cct=\\d+ "
-                               "sub=(\\d+),(\\d+),(\\d+)");
-    const char* names[] = {"sync_main_idx", "sync_main_exp_us", "sync_main_afe", "sync_main_isp", "sync_main_sync_gain",
-                           "sync_sub_idx",  "sync_sub_exp_us",  "sync_sub_afe",  "sync_sub_isp",  "sync_sub_sync_gain",
-                           "sync_main_wb_r", "sync_main_wb_g",  "sync_main_wb_b", "sync_sub_wb_r", "sync_sub_wb_g",
-                           "sync_sub_wb_b"};
+    static const std::regex ae(
+        "main idx=(\\d+) exp=(\\d+) afe=(\\d+) isp=(\\d+) sync=(\\d+) .* sub idx=(\\d+) exp=(\\d+) "
+        "afe=(\\d+) isp=(\\d+) sync=(\\d+) .* awb main=(\\d+),(\\d+),(\\d+) cct=\\d+ "
+        "sub=(\\d+),(\\d+),(\\d+)");
+    const char* names[] = {"sync_main_idx",       "sync_main_exp_us",   "sync_main_afe",   "sync_main_isp",
+                           "sync_main_sync_gain", "sync_sub_idx",       "sync_sub_exp_us", "sync_sub_afe",
+                           "sync_sub_isp",        "sync_sub_sync_gain", "sync_main_wb_r",  "sync_main_wb_g",
+                           "sync_main_wb_b",      "sync_sub_wb_r",      "sync_sub_wb_g",   "sync_sub_wb_b"};
     for (size_t f = 0; f + 1 < outs.size(); ++f) {
         SCOPED_TRACE(outs[f]);
         std::smatch m;
@@ -139,4 +141,31 @@ TEST(ToolsReport, CompareWritesOneDocumentedRowPerRunMatchingThePlainRuns) {
     ASSERT_EQ(row[0], "ae=index awb=1");
     EXPECT_NEAR(std::stod(row[4]), j["brightness_ev"]["sync"]["median"].get<double>(), 1e-5);
     EXPECT_NEAR(std::stod(row[6]), j["colour_diff_percent"]["sync"]["median"].get<double>(), 1e-4);
+}
+
+TEST(ToolsReport, ChartHasTimeTicksRoundValuesAndTheLightTrack) {
+    const std::string d = scratch("chart");
+    Outcome r = run(kSim + " -q --no-progress -o " + d);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::string svg = slurp(d + "/chart.svg");
+    EXPECT_NE(svg.find("grey: the settling frames after each light step"), std::string::npos);
+    EXPECT_NE(svg.find(">Scene light<"), std::string::npos);
+    EXPECT_NE(svg.find(">colour temperature (K)<"), std::string::npos);
+    // x ticks every 60 frames, two seconds at 30 fps, under each of the five panels.
+    for (const char* tick : {">60</text>", ">2 s</text>", ">240</text>", ">8 s</text>"}) {
+        size_t n = 0;
+        for (size_t at = svg.find(tick); at != std::string::npos; at = svg.find(tick, at + 1)) ++n;
+        EXPECT_EQ(n, 5u) << tick;
+    }
+    // Every y tick label is a round number: at most two decimals, or a power-of-ten step.
+    static const std::regex label("text-anchor=\"end\">([^<]*)</text>");
+    static const std::regex round("-?[0-9]+(\\.[0-9]{1,2})?");
+    size_t labels = 0;
+    for (std::sregex_iterator it(svg.begin(), svg.end(), label), end; it != end; ++it) {
+        const std::string v = (*it)[1];
+        if (v.find_first_not_of("0123456789.-") != std::string::npos) continue;  // legends
+        ++labels;
+        EXPECT_TRUE(std::regex_match(v, round)) << v;
+    }
+    EXPECT_GT(labels, 20u);
 }

@@ -124,8 +124,8 @@ TEST(SceneImage, PhotographRunShowsBothCamerasTheirPartAndSyncCloser) {
 
 TEST(SceneImage, StereoPairGivesEachCameraItsOwnPicture) {
     const std::string d = scratch("pair");
-    ASSERT_EQ(sh(kSim + " -q --no-progress --scene-pair " + at("motorcycle_left.png") + " " + at("motorcycle_right.png") +
-                 " -o " + d + " >/dev/null"),
+    ASSERT_EQ(sh(kSim + " -q --no-progress --scene-pair " + at("motorcycle_left.png") + " " +
+                 at("motorcycle_right.png") + " -o " + d + " >/dev/null"),
               0);
     auto j = nlohmann::json::parse(slurp(d + "/summary.json"));
     EXPECT_EQ(j["config"]["scene"], "stereo pair motorcycle_left.png + motorcycle_right.png");
@@ -154,7 +154,8 @@ TEST(SceneImage, EveryKindOfPictureRunsAndBadOnesAreRefusedBeforeWork) {
         for (const char* rig : {"tele", "mono"}) {
             SCOPED_TRACE(std::string(f) + " " + rig);
             const std::string d = scratch("kind");
-            ASSERT_EQ(sh(kSim + " -q --no-progress -n 50 --rig " + rig + " --scene-image " + at(f) + " -o " + d + " >/dev/null"),
+            ASSERT_EQ(sh(kSim + " -q --no-progress -n 50 --rig " + rig + " --scene-image " + at(f) + " -o " + d +
+                         " >/dev/null"),
                       0);
             struct stat st {};
             EXPECT_EQ(::stat((d + "/views/step_5.png").c_str(), &st), 0);
@@ -166,14 +167,15 @@ TEST(SceneImage, EveryKindOfPictureRunsAndBadOnesAreRefusedBeforeWork) {
     } cases[] = {
         {"--scene-image " + at("no_time_for_that_tiny.gif"),
          "vyr3a-sim: --scene-image " + at("no_time_for_that_tiny.gif") + " : not a PNG or JPEG file", 1},
-        {"--scene-image " + at("multipage.tif"), "vyr3a-sim: --scene-image " + at("multipage.tif") + " : not a PNG or JPEG file",
-         1},
+        {"--scene-image " + at("multipage.tif"),
+         "vyr3a-sim: --scene-image " + at("multipage.tif") + " : not a PNG or JPEG file", 1},
         {"--scene-image " + at("truncated.jpg"),
          "vyr3a-sim: --scene-image " + at("truncated.jpg") + " : corrupt or truncated JPEG file", 1},
         {"--scene-pair " + at("chelsea.png") + " " + at("truncated.jpg"),
          "vyr3a-sim: --scene-pair " + at("truncated.jpg") + " : corrupt or truncated JPEG file", 1},
         {"--scene-image " + kDir, "vyr3a-sim: --scene-image " + kDir + " : not a regular file", 1},
-        {"--scene flat --scene-image " + at("chelsea.png"), "vyr3a-sim: command line : --scene excludes --scene-image", 2},
+        {"--scene flat --scene-image " + at("chelsea.png"), "vyr3a-sim: command line : --scene excludes --scene-image",
+         2},
         {"--scene-image " + at("chelsea.png") + " --scene-pair " + at("chelsea.png") + " " + at("coffee.png"),
          "vyr3a-sim: command line : --scene-image excludes --scene-pair", 2},
         {"--scene-pair " + at("chelsea.png"), "vyr3a-sim: command line : --scene-pair", 2},

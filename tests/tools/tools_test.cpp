@@ -6,25 +6,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
-#include <sstream>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "vyr3a/sync_ae.h"
-#include "vyr3a/sync_awb.h"
 #include "lib/capture.h"
 #include "lib/debug_fields.h"
 #include "lib/simulator.h"
 #include "tool_run.h"
 #include "vyr3a/ae_debug_record.h"
 #include "vyr3a/awb_debug_record.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 
 #include <zstd.h>
 
@@ -65,7 +65,7 @@ TEST(ToolsReplay, ReproducesTheSimulatorOutputsWithTheCapturedProperties) {
     std::string d = scratch("replay");
     // Forced AE settings change the outputs; the capture carries them to the replay.
     Outcome s = run(kSim + " -q --no-progress -n 45 --rig mono -o " + d + " --record " + d +
-                "/cap.bin --prop debug.sync2a.forceae=1 --prop debug.sync2a.evdiff=4");
+                    "/cap.bin --prop debug.sync2a.forceae=1 --prop debug.sync2a.evdiff=4");
     ASSERT_EQ(s.rc, 0) << s.err;
     Outcome r = run("env -u DEBUG_SYNC2A_FORCEAE DEBUG_SYNC2A_EVDIFF=0 " + kReplay + " --verify " + d + "/cap.bin");
     ASSERT_EQ(r.rc, 0) << r.err;
@@ -213,7 +213,7 @@ TEST(ToolsDbg, RoundTripsTheLibrarysRecords) {
     EXPECT_EQ(field(a, "version"), 2);
     EXPECT_EQ(field(a, "cam_num"), 2);
     EXPECT_EQ(field(w, "version"), 2);
-    EXPECT_EQ(field(w, "tuning.smooth.weight2"), 2);           // the simulator's smoothing tuning
+    EXPECT_EQ(field(w, "tuning.smooth.weight2"), 2);  // the simulator's smoothing tuning
     EXPECT_EQ(field(w, "tuning.blend_th3"), 24 * 18);
     EXPECT_EQ(field(w, "output.sub_cct"), field(w, "output.main_cct"));
 
@@ -252,7 +252,8 @@ TEST(ToolsDbg, RefusesRecordsOfTheWrongSizeOrWithBadTags) {
     } cases[] = {
         {"empty", {}, "record is 0 bytes"},
         {"one byte short", std::vector<uint8_t>(279, 0), "record is 279 bytes"},
-        {"AE tag of another entry", poke(ae, 8 * 3, 0x01000004u), "entry 3 (offset 24) has tag 0x01000004, expected 0x01000003"},
+        {"AE tag of another entry", poke(ae, 8 * 3, 0x01000004u),
+         "entry 3 (offset 24) has tag 0x01000004, expected 0x01000003"},
         {"AE tag of the AWB half", poke(ae, 0, 0x02000000u), "entry 0 (offset 0)"},
         {"AE unused entry written", poke(ae, 8 * 30 + 4, 7), "entry 30 (offset 240) is unused"},
         {"AWB unused head entry", poke(awb, 8 * 2, 0x02000002u), "entry 2 (offset 16) is unused"},

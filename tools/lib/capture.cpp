@@ -141,7 +141,8 @@ Properties current_properties() {
         if (eq == nullptr) continue;
         std::string key(s, eq);
         std::string name = "debug.sync2a.";
-        for (char c : key.substr(13)) name += (c == '_') ? '.' : static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        for (char c : key.substr(13))
+            name += (c == '_') ? '.' : static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         out.emplace_back(name, eq + 1);
     }
     std::sort(out.begin(), out.end());
@@ -313,8 +314,8 @@ bool CaptureWriter::write_frame(uint32_t index, const SYNC_AE_INPUT_STRUCT& ae_i
             continue;
         }
         if (cams[c]->u4ParentBlkNumX > 24 || cams[c]->u4ParentBlkNumY > 18) {
-            err = "frame " + std::to_string(index) + ": parent grid " + std::to_string(cams[c]->u4ParentBlkNumX) + " x " +
-                  std::to_string(cams[c]->u4ParentBlkNumY) + " exceeds 24 x 18";
+            err = "frame " + std::to_string(index) + ": parent grid " + std::to_string(cams[c]->u4ParentBlkNumX) +
+                  " x " + std::to_string(cams[c]->u4ParentBlkNumY) + " exceeds 24 x 18";
             return false;
         }
         put_blob(p, cams[c]->pAaoBuf, 8u * 25u * cams[c]->u4ParentBlkNumX * cams[c]->u4ParentBlkNumY);
@@ -398,13 +399,14 @@ bool CaptureReader::open(const std::string& path, std::string& err) {
     std::memcpy(&hsize, h + 12, 4);
     std::memcpy(&bom, h + 16, 4);
     if (bom != kByteOrderMark) {
-        err = "capture " + path + ": byte-order mark " + hex32(bom) + " at offset 16 (this reader needs little-endian " +
-              hex32(kByteOrderMark) + ")";
+        err = "capture " + path + ": byte-order mark " + hex32(bom) +
+              " at offset 16 (this reader needs little-endian " + hex32(kByteOrderMark) + ")";
         return false;
     }
     if (version < kCaptureOldestVersion || version > kCaptureVersion) {
-        err = "capture " + path + ": format version " + std::to_string(version) + " at offset 8; this reader reads versions " +
-              std::to_string(kCaptureOldestVersion) + " to " + std::to_string(kCaptureVersion);
+        err = "capture " + path + ": format version " + std::to_string(version) +
+              " at offset 8; this reader reads versions " + std::to_string(kCaptureOldestVersion) + " to " +
+              std::to_string(kCaptureVersion);
         return false;
     }
     version_ = version;
@@ -430,8 +432,8 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
         return Item::Error;
     }
     if (chunk_offset_ == size_) {
-        err = "capture " + path_ + ": truncated: no end marker after " + std::to_string(frames_) + " frames (file ends at offset " +
-              std::to_string(size_) + ")";
+        err = "capture " + path_ + ": truncated: no end marker after " + std::to_string(frames_) +
+              " frames (file ends at offset " + std::to_string(size_) + ")";
         return Item::Error;
     }
     uint8_t head[8];
@@ -445,9 +447,7 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
         case kChunkAwbInit: chunk_name_ = "AWB init"; break;
         case kChunkFrame: chunk_name_ = "frame " + std::to_string(frames_); break;
         case kChunkEnd: chunk_name_ = "end marker"; break;
-        default:
-            err = where() + ": unknown chunk type " + hex32(type);
-            return Item::Error;
+        default: err = where() + ": unknown chunk type " + hex32(type); return Item::Error;
     }
     if (len > kMaxChunk) {
         err = where() + ": chunk length " + std::to_string(len) + " is implausible";
@@ -534,8 +534,8 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
         ended_ = true;
         uint64_t end = static_cast<uint64_t>(std::ftell(f_));
         if (end != size_) {
-            err = "capture " + path_ + ": " + std::to_string(size_ - end) + " bytes of data after the end marker (at offset " +
-                  std::to_string(end) + ")";
+            err = "capture " + path_ + ": " + std::to_string(size_ - end) +
+                  " bytes of data after the end marker (at offset " + std::to_string(end) + ")";
             return Item::Error;
         }
         return Item::End;

@@ -26,7 +26,8 @@ constexpr uint32_t kByteOrderMark = 0x01020304u;
 
 constexpr uint32_t fourcc(char a, char b, char c, char d) {
     return static_cast<uint32_t>(static_cast<uint8_t>(a)) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
+           (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
 }
 constexpr uint32_t kChunkProps = fourcc('P', 'R', 'O', 'P');
 constexpr uint32_t kChunkAeInit = fourcc('A', 'E', 'I', 'N');
@@ -46,24 +47,24 @@ void apply_properties(const Properties& props);
 struct CapturedInit {
     SYNC_AE_INIT_INFO_STRUCT ae{};
     std::vector<uint8_t> ae_nvram[2];  // 348 bytes each, or empty for a null pointer
-    std::vector<uint8_t> awb;           // SYNC_AWB_INIT_INFO_STRUCT
+    std::vector<uint8_t> awb;          // SYNC_AWB_INIT_INFO_STRUCT
     void bind();
     SYNC_AWB_INIT_INFO_STRUCT* awb_record() { return reinterpret_cast<SYNC_AWB_INIT_INFO_STRUCT*>(awb.data()); }
 };
 
 struct CapturedAeCam {
-    std::vector<uint8_t> pline;   // SYNC_AE_PLINE_INFO_STRUCT, or empty
-    std::vector<uint8_t> table;   // u4IndexNum entries of strEvSetting
-    std::vector<uint8_t> nvram;   // SYNC_AE_NVRAM_STRUCT, or empty
-    std::vector<uint8_t> aao;     // 89 * u4LineSize + 480 bytes, or empty
+    std::vector<uint8_t> pline;  // SYNC_AE_PLINE_INFO_STRUCT, or empty
+    std::vector<uint8_t> table;  // u4IndexNum entries of strEvSetting
+    std::vector<uint8_t> nvram;  // SYNC_AE_NVRAM_STRUCT, or empty
+    std::vector<uint8_t> aao;    // 89 * u4LineSize + 480 bytes, or empty
 };
 
 struct CapturedFrame {
     uint32_t index = 0;
     SYNC_AE_INPUT_STRUCT ae_in{};
     CapturedAeCam ae_cam[2];
-    std::vector<uint8_t> awb_in;     // SYNC_AWB_INPUT_INFO_STRUCT
-    std::vector<uint8_t> child[2];   // child-block statistics of main and main2, or empty
+    std::vector<uint8_t> awb_in;    // SYNC_AWB_INPUT_INFO_STRUCT
+    std::vector<uint8_t> child[2];  // child-block statistics of main and main2, or empty
     bool has_outputs = false;
     SYNC_AE_OUTPUT_STRUCT ae_out{};
     SYNC_AWB_OUTPUT_INFO_STRUCT awb_out{};
@@ -79,8 +80,7 @@ public:
     bool write_init(const SYNC_AE_INIT_INFO_STRUCT& ae, const SYNC_AWB_INIT_INFO_STRUCT& awb, std::string& err);
     // Records the inputs as they are before the library sees them, and optionally its outputs.
     bool write_frame(uint32_t index, const SYNC_AE_INPUT_STRUCT& ae_in, const SYNC_AWB_INPUT_INFO_STRUCT& awb_in,
-                     const SYNC_AE_OUTPUT_STRUCT* ae_out, const SYNC_AWB_OUTPUT_INFO_STRUCT* awb_out,
-                     std::string& err);
+                     const SYNC_AE_OUTPUT_STRUCT* ae_out, const SYNC_AWB_OUTPUT_INFO_STRUCT* awb_out, std::string& err);
     bool close(std::string& err);
 
 private:
@@ -92,7 +92,7 @@ private:
     std::shared_ptr<void> cctx_;   // zstd compression context, reused
 
 public:
-    uint64_t raw_frame_bytes() const { return raw_bytes_; }      // frame payloads before compression
+    uint64_t raw_frame_bytes() const { return raw_bytes_; }        // frame payloads before compression
     uint64_t stored_frame_bytes() const { return stored_bytes_; }  // the same as stored
 
 private:

@@ -98,8 +98,8 @@ inline std::string parse_u64(const std::string& text, uint64_t& out) {
 
 // The debug properties the library reads. Anything else under debug.sync2a. is a typing error.
 inline const std::vector<std::string>& known_properties() {
-    static const std::vector<std::string> v{"enable",   "dumptable",  "dumpstat", "forceae",  "mode",
-                                            "evdiff",   "regression", "forceexp", "forceawb", "awbmode"};
+    static const std::vector<std::string> v{"enable", "dumptable",  "dumpstat", "forceae",  "mode",
+                                            "evdiff", "regression", "forceexp", "forceawb", "awbmode"};
     return v;
 }
 
@@ -125,7 +125,8 @@ inline bool set_property_assignment(const std::string& kv) {
     auto eq = kv.find('=');
     if (eq == std::string::npos || kv.compare(0, 13, "debug.sync2a.") != 0 || eq == 13) return false;
     std::string key;
-    for (char c : kv.substr(0, eq)) key += (c == '.') ? '_' : static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (char c : kv.substr(0, eq))
+        key += (c == '.') ? '_' : static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     return ::setenv(key.c_str(), kv.substr(eq + 1).c_str(), 1) == 0;
 }
 
@@ -177,7 +178,8 @@ inline std::string ensure_directory(const std::string& dir) {
             if (!S_ISDIR(st.st_mode)) return cur == dir ? "exists and is not a directory" : cur + " is not a directory";
             continue;
         }
-        if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return "cannot create " + cur + ": " + errno_text(errno);
+        if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST)
+            return "cannot create " + cur + ": " + errno_text(errno);
     }
     if (::access(dir.c_str(), W_OK | X_OK) != 0) return "not writable: " + errno_text(errno);
     return "";

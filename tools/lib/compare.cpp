@@ -55,9 +55,10 @@ std::string comparison_text(const Comparison& c) {
     for (const CompareRow& r : c.rows) {
         char col[32];
         if (c.colour) std::snprintf(col, sizeof col, "%7.2f %7.2f", r.colour.median, r.colour.p90);
-        else std::snprintf(col, sizeof col, "%7s %7s", "-", "-");
-        std::snprintf(b, sizeof b, "%-18s %7d | %7.3f %7.3f | %s\n", r.run.c_str(), r.settled_frames, r.brightness.median,
-                      r.brightness.p90, col);
+        else
+            std::snprintf(col, sizeof col, "%7s %7s", "-", "-");
+        std::snprintf(b, sizeof b, "%-18s %7d | %7.3f %7.3f | %s\n", r.run.c_str(), r.settled_frames,
+                      r.brightness.median, r.brightness.p90, col);
         o << b;
     }
     return o.str();
@@ -71,8 +72,8 @@ std::string comparison_csv(const Comparison& c) {
     for (const CompareRow& r : c.rows) {
         std::string mode = r.ae_mode < 0 ? "" : std::to_string(r.ae_mode);
         std::string method = r.awb_method < 0 ? "" : std::to_string(r.awb_method);
-        std::snprintf(b, sizeof b, "%s,%s,%s,%d,%.5f,%.5f,", r.run.c_str(), mode.c_str(), method.c_str(), r.settled_frames,
-                      r.brightness.median, r.brightness.p90);
+        std::snprintf(b, sizeof b, "%s,%s,%s,%d,%.5f,%.5f,", r.run.c_str(), mode.c_str(), method.c_str(),
+                      r.settled_frames, r.brightness.median, r.brightness.p90);
         o << b;
         if (c.colour) {
             std::snprintf(b, sizeof b, "%.4f,%.4f", r.colour.median, r.colour.p90);

@@ -11,10 +11,10 @@
 namespace vyr3a_tools {
 
 struct CompareRow {
-    std::string run;              // "free-running" or "ae=MODE awb=METHOD"
+    std::string run;                    // "free-running" or "ae=MODE awb=METHOD"
     int ae_mode = -1, awb_method = -1;  // -1 for free-running
     int settled_frames = 0;
-    Stat brightness, colour;      // |EV| and percent over the settled frames
+    Stat brightness, colour;  // |EV| and percent over the settled frames
 };
 
 struct Comparison {

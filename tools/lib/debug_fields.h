@@ -20,9 +20,13 @@ struct DebugField {
     int entry;
     std::string name;
     bool is_signed;
+    std::string meaning;
 };
 
 const std::vector<DebugField>& debug_fields(DebugKind kind);
+// The entry table as a Markdown table (entry, tag, field, meaning), as docs/integration.md
+// carries it.
+std::string debug_fields_table(DebugKind kind);
 constexpr size_t kAeDebugSize = 280;
 constexpr size_t kAwbDebugSize = 2736;
 

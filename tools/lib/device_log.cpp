@@ -25,7 +25,8 @@ bool digits(std::string_view s, size_t& p) {
 }
 
 std::string_view rstrip(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -146,9 +147,7 @@ uint32_t u32(int64_t x) { return static_cast<uint32_t>(static_cast<uint64_t>(x))
 
 constexpr std::string_view kAeTag = "VYRSyncAeCore", kAwbTag = "VYRSyncAwbCore";
 
-bool library_tag(std::string_view t) {
-    return t == kAeTag || t == kAwbTag || t == "AppSyncAe" || t == "AppSyncAwb";
-}
+bool library_tag(std::string_view t) { return t == kAeTag || t == kAwbTag || t == "AppSyncAe" || t == "AppSyncAwb"; }
 
 }  // namespace
 
@@ -210,7 +209,8 @@ void DeviceLogReader::frame_line(std::string_view tag, std::string_view msg, std
             return;
         }
         if (msg.rfind("[VyrAECoreMain] ae_out[", 0) != 0) return;
-        if (!match(msg, "[VyrAECoreMain] ae_out[%d] Bv %d CWV %d SyncG %d Idx %d Exp %d Afe %d Isp %d FOff %d FG %d ISO %d",
+        if (!match(msg,
+                   "[VyrAECoreMain] ae_out[%d] Bv %d CWV %d SyncG %d Idx %d Exp %d Afe %d Isp %d FOff %d FG %d ISO %d",
                    v, 11) ||
             (v[0] != 0 && v[0] != 1))
             return bad();
@@ -243,7 +243,8 @@ void DeviceLogReader::frame_line(std::string_view tag, std::string_view msg, std
         a.master = true;
         for (int k = 0; k < 3; ++k) a.master_gain[k] = s32(v[k]);
         a.master_cct = s32(v[3]);
-    } else if (msg.rfind("[VyrAwbCoreMain] Slave  Gain:", 0) == 0 || msg.rfind("[VyrAwbCoreMain] Slave Gain:", 0) == 0) {
+    } else if (msg.rfind("[VyrAwbCoreMain] Slave  Gain:", 0) == 0 ||
+               msg.rfind("[VyrAwbCoreMain] Slave Gain:", 0) == 0) {
         if (!match(msg, "[VyrAwbCoreMain] Slave Gain: %d %d %d CCT %d", v, 4)) return bad();
         LogAwb& a = cur(&LogAwb::slave);
         a.slave = true;
@@ -278,18 +279,16 @@ void DeviceLogReader::line(std::string_view text) {
     if (text.empty()) return;
     Parsed p = parse_line(text);
     switch (p.format) {
-    case Parsed::kNone:
-        ++out_.stats.unparsable;
-        if (out_.stats.unparsable_examples.size() < kExamples)
-            out_.stats.unparsable_examples.emplace_back(out_.stats.lines, std::string(text.substr(0, 200)));
-        return;
-    case Parsed::kMarker:
-        ++out_.stats.foreign_lines;
-        return;
-    case Parsed::kThreadtime: ++out_.stats.threadtime; break;
-    case Parsed::kTime: ++out_.stats.time; break;
-    case Parsed::kBrief: ++out_.stats.brief; break;
-    case Parsed::kHost: ++out_.stats.host; break;
+        case Parsed::kNone:
+            ++out_.stats.unparsable;
+            if (out_.stats.unparsable_examples.size() < kExamples)
+                out_.stats.unparsable_examples.emplace_back(out_.stats.lines, std::string(text.substr(0, 200)));
+            return;
+        case Parsed::kMarker: ++out_.stats.foreign_lines; return;
+        case Parsed::kThreadtime: ++out_.stats.threadtime; break;
+        case Parsed::kTime: ++out_.stats.time; break;
+        case Parsed::kBrief: ++out_.stats.brief; break;
+        case Parsed::kHost: ++out_.stats.host; break;
     }
     if (!library_tag(p.tag)) {
         ++out_.stats.foreign_lines;

@@ -23,19 +23,19 @@ struct LogAeCam {
 // The AWB pass's lines of one frame.
 struct LogAwb {
     bool master = false, slave = false, method_line = false, smoothed_line = false, output = false;
-    int32_t master_gain[3] = {0, 0, 0}, master_cct = 0;    // the master's output gain and its CCT
-    int32_t slave_in_gain[3] = {0, 0, 0}, slave_cct = 0;   // the slave's own gain and CCT (input)
+    int32_t master_gain[3] = {0, 0, 0}, master_cct = 0;   // the master's output gain and its CCT
+    int32_t slave_in_gain[3] = {0, 0, 0}, slave_cct = 0;  // the slave's own gain and CCT (input)
     int32_t method = 0, free_run = 0, unsmoothed[3] = {0, 0, 0};
     int32_t smoothed[3] = {0, 0, 0};
-    int32_t smooth_on = 0, slave_gain[3] = {0, 0, 0};       // the slave's output gain
+    int32_t smooth_on = 0, slave_gain[3] = {0, 0, 0};  // the slave's output gain
 };
 
 struct LogFrame {
     int session = 0;
-    int frame = 0;       // within the session
-    size_t line = 0;     // line number (1-based) of the frame's first line
-    std::string time;    // the log's time stamp of that line, empty in brief format
-    LogAeCam ae[2];      // main, sub
+    int frame = 0;     // within the session
+    size_t line = 0;   // line number (1-based) of the frame's first line
+    std::string time;  // the log's time stamp of that line, empty in brief format
+    LogAeCam ae[2];    // main, sub
     LogAwb awb;
     bool complete() const {
         return ae[0].present && ae[1].present && awb.master && awb.slave && awb.method_line && awb.smoothed_line &&
@@ -44,20 +44,20 @@ struct LogFrame {
 };
 
 struct LogSession {
-    size_t first_line = 0;       // the initialisation line, or the first frame line
-    bool initialised = false;    // false when the log begins inside a session
+    size_t first_line = 0;     // the initialisation line, or the first frame line
+    bool initialised = false;  // false when the log begins inside a session
     int frames = 0;
     std::string start_time;
 };
 
 struct LogStats {
-    size_t lines = 0;            // every line read
-    size_t library_lines = 0;    // lines of the library's tags
-    size_t frame_lines = 0;      // of which per-frame result lines used
-    size_t foreign_lines = 0;    // other tags' lines and logcat's own markers
-    size_t unparsable = 0;       // neither: not a log line, or a damaged library line
+    size_t lines = 0;          // every line read
+    size_t library_lines = 0;  // lines of the library's tags
+    size_t frame_lines = 0;    // of which per-frame result lines used
+    size_t foreign_lines = 0;  // other tags' lines and logcat's own markers
+    size_t unparsable = 0;     // neither: not a log line, or a damaged library line
     std::vector<std::pair<size_t, std::string>> unparsable_examples;  // the first few
-    size_t threadtime = 0, time = 0, brief = 0, host = 0;  // lines per format
+    size_t threadtime = 0, time = 0, brief = 0, host = 0;             // lines per format
 };
 
 struct LogRead {

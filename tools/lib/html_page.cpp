@@ -10,11 +10,11 @@ std::string html_escape(const std::string& s) {
     o.reserve(s.size());
     for (char c : s) {
         switch (c) {
-        case '<': o += "&lt;"; break;
-        case '>': o += "&gt;"; break;
-        case '&': o += "&amp;"; break;
-        case '"': o += "&quot;"; break;
-        default: o += c;
+            case '<': o += "&lt;"; break;
+            case '>': o += "&gt;"; break;
+            case '&': o += "&amp;"; break;
+            case '"': o += "&quot;"; break;
+            default: o += c;
         }
     }
     return o;
@@ -27,10 +27,11 @@ std::string href(const std::string& path) {
     static const char* kHex = "0123456789ABCDEF";
     std::string o;
     for (unsigned char c : path) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                     c == '.' || c == '/' || c == '~';
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '_' || c == '.' || c == '/' || c == '~';
         if (plain) o += static_cast<char>(c);
-        else o += '%', o += kHex[c >> 4], o += kHex[c & 15];
+        else
+            o += '%', o += kHex[c >> 4], o += kHex[c & 15];
     }
     return o;
 }
@@ -75,8 +76,7 @@ std::string html_page(const HtmlPage& p) {
     if (!p.pictures.empty() || !p.pictures_heading.empty()) {
         o << "<h2>" << html_escape(p.pictures_heading.empty() ? "Pictures" : p.pictures_heading) << "</h2>\n";
         for (const std::string& s : p.pictures_notes) o << "<p>" << html_escape(s) << "</p>\n";
-        for (const HtmlPicture& pic : p.pictures)
-        {
+        for (const HtmlPicture& pic : p.pictures) {
             o << "<figure><a href=\"" << href(pic.src) << "\"><img src=\"" << href(pic.src) << "\" alt=\""
               << html_escape(pic.src) << "\"";
             if (pic.width > 0) o << " width=\"" << pic.width << "\"";

@@ -16,16 +16,16 @@ struct HtmlTable {
 };
 
 struct HtmlPicture {
-    std::string src;      // relative to the report directory
+    std::string src;  // relative to the report directory
     std::string caption;
-    int width = 0;        // shown width in CSS pixels, 0 for the picture's own
+    int width = 0;  // shown width in CSS pixels, 0 for the picture's own
 };
 
 struct HtmlPage {
     std::string title;
-    std::vector<std::string> paragraphs;   // plain text, escaped when written
+    std::vector<std::string> paragraphs;  // plain text, escaped when written
     std::vector<HtmlTable> tables;
-    std::string chart;                     // relative path of the chart, empty for none
+    std::string chart;  // relative path of the chart, empty for none
     std::string pictures_heading;
     std::vector<std::string> pictures_notes;
     std::vector<HtmlPicture> pictures;

@@ -51,8 +51,8 @@ std::string log_frames_csv(const LogRead& log) {
     std::ostringstream o;
     o << "session,frame,line,time";
     for (const char* c : kCams)
-        for (const char* k : {"bv", "cw_value", "sync_gain", "pline_idx", "exp_us", "afe", "isp", "flare_offset",
-                              "flare_gain", "iso"})
+        for (const char* k :
+             {"bv", "cw_value", "sync_gain", "pline_idx", "exp_us", "afe", "isp", "flare_offset", "flare_gain", "iso"})
             o << "," << c << "_" << k;
     o << ",awb_method,awb_free_run,master_r,master_g,master_b,master_cct,slave_in_r,slave_in_g,slave_in_b,slave_cct,"
          "unsmoothed_r,unsmoothed_g,unsmoothed_b,smoothed_r,smoothed_g,smoothed_b,smooth_on,slave_r,slave_g,slave_b,"
@@ -61,18 +61,20 @@ std::string log_frames_csv(const LogRead& log) {
         o << f.session << "," << f.frame << "," << f.line << "," << f.time;
         for (const LogAeCam& a : f.ae) {
             if (a.present)
-                o << "," << a.bv << "," << a.cw_value << "," << a.sync_gain << "," << a.pline_idx << "," << a.exp_us << ","
-                  << a.afe << "," << a.isp << "," << a.flare_offset << "," << a.flare_gain << "," << a.iso;
+                o << "," << a.bv << "," << a.cw_value << "," << a.sync_gain << "," << a.pline_idx << "," << a.exp_us
+                  << "," << a.afe << "," << a.isp << "," << a.flare_offset << "," << a.flare_gain << "," << a.iso;
             else
                 o << ",,,,,,,,,,";
         }
         const LogAwb& w = f.awb;
         auto three = [&](bool on, const int32_t* g) {
             if (on) o << "," << g[0] << "," << g[1] << "," << g[2];
-            else o << ",,,";
+            else
+                o << ",,,";
         };
         if (w.method_line) o << "," << w.method << "," << w.free_run;
-        else o << ",,";
+        else
+            o << ",,";
         three(w.master, w.master_gain);
         o << ",";
         if (w.master) o << w.master_cct;
@@ -174,7 +176,8 @@ bool write_log_report(const std::string& dir, const std::string& source, const L
         exp.series.push_back(e), gain.series.push_back(g), bv.series.push_back(b);
     }
     for (int c = 0; c < 2; ++c) {
-        ChartSeries rg{std::string(kCams[c]) + " R/G", colour[c], {}}, bg{std::string(kCams[c]) + " B/G", colour[c], {}, true};
+        ChartSeries rg{std::string(kCams[c]) + " R/G", colour[c], {}},
+            bg{std::string(kCams[c]) + " B/G", colour[c], {}, true};
         for (const LogFrame& f : log.frames) {
             const bool on = c == 0 ? f.awb.master : f.awb.output;
             const int32_t* g = c == 0 ? f.awb.master_gain : f.awb.slave_gain;
@@ -192,9 +195,10 @@ bool write_log_report(const std::string& dir, const std::string& source, const L
     HtmlPage page;
     page.title = "vyr3a-log: " + source;
     const LogStats& s = log.stats;
-    page.paragraphs.push_back("Each frame's results for both cameras, rebuilt from the lines the library writes on every "
-                              "frame. Frames are counted from 0 in each session; a session begins where the library "
-                              "was initialised again (a camera reopened).");
+    page.paragraphs.push_back(
+        "Each frame's results for both cameras, rebuilt from the lines the library writes on every "
+        "frame. Frames are counted from 0 in each session; a session begins where the library "
+        "was initialised again (a camera reopened).");
     HtmlTable lines{"Lines read", {"lines", "count"}, {}};
     lines.rows = {{"total", std::to_string(s.lines)},
                   {"of the library", std::to_string(s.library_lines)},

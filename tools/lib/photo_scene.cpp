@@ -8,7 +8,8 @@
 
 namespace vyr3a_tools {
 
-PictureScene::PictureScene(const Picture& pic, std::string name, double view_fov) : name_(std::move(name)), fov_(view_fov) {
+PictureScene::PictureScene(const Picture& pic, std::string name, double view_fov)
+    : name_(std::move(name)), fov_(view_fov) {
     std::vector<double> g = picture_grid(pic, 0, 0, 1, 1, kCellsX, kCellsY);
     cells_.resize(static_cast<size_t>(kCellsX) * kCellsY);
     for (size_t i = 0; i < cells_.size(); ++i) cells_[i] = Vec3{g[3 * i], g[3 * i + 1], g[3 * i + 2]};
@@ -25,7 +26,8 @@ int cell(double c, int n) {
 }  // namespace
 
 Vec3 PictureScene::reflectance(double u, double v) const {
-    return cells_[static_cast<size_t>(cell(0.5 + (v - 0.5) / fov_, kCellsY)) * kCellsX + cell(0.5 + (u - 0.5) / fov_, kCellsX)];
+    return cells_[static_cast<size_t>(cell(0.5 + (v - 0.5) / fov_, kCellsY)) * kCellsX +
+                  cell(0.5 + (u - 0.5) / fov_, kCellsX)];
 }
 
 namespace {
@@ -45,8 +47,8 @@ void pair_geometry(Rig& rig) {
     std::copy(identity, identity + 9, rig.matrix);
 }
 
-bool photo_scenes(const Rig& rig, const std::string& left, const std::string& right, std::shared_ptr<const Scene> out[2],
-                  std::string& err) {
+bool photo_scenes(const Rig& rig, const std::string& left, const std::string& right,
+                  std::shared_ptr<const Scene> out[2], std::string& err) {
     Picture a;
     if (!load_picture(left, a, err)) return false;
     if (right.empty()) {

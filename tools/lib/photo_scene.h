@@ -35,8 +35,9 @@ private:
 void pair_geometry(Rig& rig);
 
 // The scenes of one photograph (both cameras share it) or of a stereo pair (one each), for
-// the rig's cameras (for a pair, `rig` as pair_geometry leaves it). False with `err` ("<path>: <why>") when a picture cannot be read.
-bool photo_scenes(const Rig& rig, const std::string& left, const std::string& right, std::shared_ptr<const Scene> out[2],
-                  std::string& err);
+// the rig's cameras (for a pair, `rig` as pair_geometry leaves it). False with `err` ("<path>: <why>") when a picture
+// cannot be read.
+bool photo_scenes(const Rig& rig, const std::string& left, const std::string& right,
+                  std::shared_ptr<const Scene> out[2], std::string& err);
 
 }  // namespace vyr3a_tools

@@ -69,7 +69,8 @@ bool decode_png(const std::string& path, const std::vector<unsigned char>& data,
     std::string kind = "PNG, ";
     kind += (f & PNG_FORMAT_FLAG_LINEAR) ? "16-bit " : "";
     if (f & PNG_FORMAT_FLAG_COLORMAP) kind += "palette";
-    else kind += (f & PNG_FORMAT_FLAG_COLOR) ? "RGB" : "grey";
+    else
+        kind += (f & PNG_FORMAT_FLAG_COLOR) ? "RGB" : "grey";
     if (f & PNG_FORMAT_FLAG_ALPHA) kind += (f & PNG_FORMAT_FLAG_COLOR) ? "A" : " with alpha";
     if (static_cast<uint64_t>(img.width) * img.height > kMaxPixels) {
         err = path + ": picture of " + std::to_string(img.width) + " x " + std::to_string(img.height) +
@@ -144,7 +145,8 @@ bool decode_jpeg(const std::string& path, const std::vector<unsigned char>& data
     const char* proc = jpeg_process(data);
     out.width = w;
     out.height = ht;
-    out.kind = std::string("JPEG, ") + (proc[0] ? proc : "unknown process") + (sub == TJSAMP_GRAY ? ", grey" : ", colour");
+    out.kind = std::string("JPEG, ") + (proc[0] ? proc : "unknown process") +
+               (sub == TJSAMP_GRAY ? ", grey" : ", colour");
     const auto& lut = srgb_table();
     out.rgb.resize(px.size());
     for (size_t i = 0; i < px.size(); ++i) out.rgb[i] = lut[px[i]];
@@ -165,7 +167,8 @@ bool load_picture(const std::string& path, Picture& out, std::string& err) {
     if (!read_file(path, data, err)) return false;
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (data.size() >= 8 && std::memcmp(data.data(), kPng, 8) == 0) return decode_png(path, data, out, err);
-    if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return decode_jpeg(path, data, out, err);
+    if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        return decode_jpeg(path, data, out, err);
     err = path + (data.empty() ? ": empty file" : ": not a PNG or JPEG file") + " (accepted: PNG, JPEG)";
     return false;
 }
@@ -202,7 +205,8 @@ bool write_png_rgb(const std::string& path, int w, int h, const std::vector<uint
     img.height = static_cast<png_uint_32>(h);
     img.format = PNG_FORMAT_RGB;
     img.flags = PNG_IMAGE_FLAG_FAST;  // light compression: pictures for a report, written often
-    if (rgb.size() != static_cast<size_t>(w) * h * 3 || !png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), 0, nullptr)) {
+    if (rgb.size() != static_cast<size_t>(w) * h * 3 ||
+        !png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), 0, nullptr)) {
         err = "cannot write " + path + (img.message[0] ? std::string(" (") + img.message + ")" : std::string());
         png_image_free(&img);
         return false;

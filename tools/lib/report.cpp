@@ -188,8 +188,8 @@ void panel(std::ostringstream& o, const SimConfig& cfg, const SimResult& res, do
         }
         int j = i;
         while (j < n && !res.frames[j].settled) ++j;
-        std::snprintf(b, sizeof b, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#e4e4e4\"/>\n", X(i),
-                      top, X(j - 1) - X(i) + kWidth / std::max(1, n), kHeight);
+        std::snprintf(b, sizeof b, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#e4e4e4\"/>\n",
+                      X(i), top, X(j - 1) - X(i) + kWidth / std::max(1, n), kHeight);
         o << b;
         i = j;
     }
@@ -200,17 +200,19 @@ void panel(std::ostringstream& o, const SimConfig& cfg, const SimResult& res, do
     o << b;
     for (size_t k = 0; k < axis.ticks.size(); ++k) {
         double y = top + kHeight - (axis.ticks[k] - axis.lo) / (axis.hi - axis.lo) * kHeight;
-        std::snprintf(b, sizeof b,
-                      "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ccc\" stroke-dasharray=\"3,3\"/>\n"
-                      "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"end\">%s</text>\n",
-                      kLeft, y, kLeft + kWidth, y, kLeft - 4, y + 3, axis.labels[k].c_str());
+        std::snprintf(
+            b, sizeof b,
+            "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ccc\" stroke-dasharray=\"3,3\"/>\n"
+            "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"end\">%s</text>\n",
+            kLeft, y, kLeft + kWidth, y, kLeft - 4, y + 3, axis.labels[k].c_str());
         o << b;
     }
     if (right_axis != nullptr) {
         for (size_t k = 0; k < right_axis->ticks.size(); ++k) {
-            double y = top + kHeight - (right_axis->ticks[k] - right_axis->lo) / (right_axis->hi - right_axis->lo) * kHeight;
-            std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\">%s</text>\n", kLeft + kWidth + 4, y + 3,
-                          right_axis->labels[k].c_str());
+            double y = top + kHeight -
+                       (right_axis->ticks[k] - right_axis->lo) / (right_axis->hi - right_axis->lo) * kHeight;
+            std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\">%s</text>\n", kLeft + kWidth + 4,
+                          y + 3, right_axis->labels[k].c_str());
             o << b;
         }
         std::snprintf(b, sizeof b,
@@ -219,7 +221,8 @@ void panel(std::ostringstream& o, const SimConfig& cfg, const SimResult& res, do
                       right_axis->unit.c_str());
         o << b;
     }
-    std::snprintf(b, sizeof b, "<text x=\"12\" y=\"%.1f\" font-size=\"10\" transform=\"rotate(-90 12 %.1f)\">%s</text>\n",
+    std::snprintf(b, sizeof b,
+                  "<text x=\"12\" y=\"%.1f\" font-size=\"10\" transform=\"rotate(-90 12 %.1f)\">%s</text>\n",
                   top + kHeight / 2, top + kHeight / 2, axis.unit.c_str());
     o << b;
     // x ticks: frame number, and the time in seconds beneath.
@@ -229,8 +232,8 @@ void panel(std::ostringstream& o, const SimConfig& cfg, const SimResult& res, do
                       "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#444\"/>\n"
                       "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"middle\">%d</text>\n"
                       "<text x=\"%.1f\" y=\"%.1f\" font-size=\"9\" text-anchor=\"middle\" fill=\"#666\">%s s</text>\n",
-                      X(f), top + kHeight, X(f), top + kHeight + 4, X(f), top + kHeight + 15, f, X(f), top + kHeight + 26,
-                      fixed(f / cfg.fps, sd).c_str());
+                      X(f), top + kHeight, X(f), top + kHeight + 4, X(f), top + kHeight + 15, f, X(f),
+                      top + kHeight + 26, fixed(f / cfg.fps, sd).c_str());
         o << b;
     }
     double lx = kLeft + kWidth;  // the legend, right-aligned above the panel
@@ -243,8 +246,9 @@ void panel(std::ostringstream& o, const SimConfig& cfg, const SimResult& res, do
             o << b;
         }
         o << "\"/>\n";
-        std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\" fill=\"%s\">%s</text>\n",
-                      lx, top - 8, s.colour.c_str(), s.label.c_str());
+        std::snprintf(b, sizeof b,
+                      "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\" fill=\"%s\">%s</text>\n", lx,
+                      top - 8, s.colour.c_str(), s.label.c_str());
         o << b;
         lx -= 6.5 * s.label.size() + 16;
     }
@@ -270,20 +274,22 @@ std::string chart_svg(const SimConfig& cfg, const SimResult& res) {
     std::ostringstream o;
     const int panels = res.colour ? 5 : 4;
     char b[1024];
-    std::snprintf(b, sizeof b,
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"940\" height=\"%.0f\" font-family=\"sans-serif\">\n"
-                  "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
-                  "<text x=\"70\" y=\"20\" font-size=\"15\">vyr3a-sim: rig %s, scene %s, %d frames at %g fps</text>\n"
-                  "<rect x=\"70\" y=\"30\" width=\"14\" height=\"10\" fill=\"#e4e4e4\" stroke=\"#999\"/>\n"
-                  "<text x=\"90\" y=\"39\" font-size=\"11\">grey: the settling frames after each light step, "
-                  "left out of the summary</text>\n",
-                  70 + kPanelStep * panels, cfg.rig.c_str(), cfg.scene.c_str(), cfg.frames, cfg.fps);
+    std::snprintf(
+        b, sizeof b,
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"940\" height=\"%.0f\" font-family=\"sans-serif\">\n"
+        "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
+        "<text x=\"70\" y=\"20\" font-size=\"15\">vyr3a-sim: rig %s, scene %s, %d frames at %g fps</text>\n"
+        "<rect x=\"70\" y=\"30\" width=\"14\" height=\"10\" fill=\"#e4e4e4\" stroke=\"#999\"/>\n"
+        "<text x=\"90\" y=\"39\" font-size=\"11\">grey: the settling frames after each light step, "
+        "left out of the summary</text>\n",
+        70 + kPanelStep * panels, cfg.rig.c_str(), cfg.scene.c_str(), cfg.frames, cfg.fps);
     o << b;
     double top = 75;
     {
-        std::vector<Series> light = {
-            {"brightness (BV)", "#333333", [](const FrameMetrics& f) { return f.bv / 10.0; }, false},
-            {"colour temperature (K)", "#d0452a", [](const FrameMetrics& f) { return f.cct; }, true}};
+        std::vector<Series> light = {{"brightness (BV)", "#333333", [](const FrameMetrics& f) { return f.bv / 10.0; },
+                                      false},
+                                     {"colour temperature (K)", "#d0452a", [](const FrameMetrics& f) { return f.cct; },
+                                      true}};
         Axis l = axis_of(res, light, false, false, "BV", false);
         Axis r = axis_of(res, light, false, false, "K", true);
         panel(o, cfg, res, top, "Scene light", light, l, &r);
@@ -312,8 +318,10 @@ std::string chart_svg(const SimConfig& cfg, const SimResult& res) {
         {{"main", "#2a9d3a", [](const FrameMetrics& f) { return f.sync.afe[0] / 1024.0 * f.sync.isp[0] / 1024.0; }},
          {"sub", "#b0309a", [](const FrameMetrics& f) { return f.sync.afe[1] / 1024.0 * f.sync.isp[1] / 1024.0; }}},
         true, "x");
-    std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">frame (time in seconds)</text>\n</svg>\n",
-                  kLeft + kWidth / 2, top - kPanelStep + kHeight + 42);
+    std::snprintf(
+        b, sizeof b,
+        "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">frame (time in seconds)</text>\n</svg>\n",
+        kLeft + kWidth / 2, top - kPanelStep + kHeight + 42);
     o << b;
     return o.str();
 }
@@ -334,8 +342,8 @@ std::string frames_csv(const SimResult& res) {
         o << b;
         for (const FrameMetrics::World* w : {&f.sync, &f.free}) {
             for (int c = 0; c < 2; ++c) {
-                o << "," << w->idx[c] << "," << w->exp[c] << "," << w->afe[c] << "," << w->isp[c] << "," << w->sync_gain[c]
-                  << "," << w->wb[c].i4R << "," << w->wb[c].i4G << "," << w->wb[c].i4B;
+                o << "," << w->idx[c] << "," << w->exp[c] << "," << w->afe[c] << "," << w->isp[c] << ","
+                  << w->sync_gain[c] << "," << w->wb[c].i4R << "," << w->wb[c].i4G << "," << w->wb[c].i4B;
                 std::snprintf(b, sizeof b, ",%.3f", w->y[c]);
                 o << b;
             }
@@ -353,7 +361,8 @@ std::string closeness(double sync, double free) {
     if (sync <= 0) return "exact with sync";
     if (free <= 0) return "exact free-running";
     if (free >= sync) std::snprintf(b, sizeof b, "%.1fx closer", free / sync);
-    else std::snprintf(b, sizeof b, "%.1fx worse", sync / free);
+    else
+        std::snprintf(b, sizeof b, "%.1fx worse", sync / free);
     return b;
 }
 
@@ -382,11 +391,8 @@ std::string log_in_dir(const ReportInput& in) {
 
 const std::vector<ReportFile>& report_files() {
     static const std::vector<ReportFile> v{
-        {"frames.csv", render_csv},
-        {"summary.json", render_summary},
-        {"chart.svg", render_chart},
-        {"outputs.txt", render_outputs},
-        {"index.html", render_index},
+        {"frames.csv", render_csv},      {"summary.json", render_summary}, {"chart.svg", render_chart},
+        {"outputs.txt", render_outputs}, {"index.html", render_index},
     };
     return v;
 }
@@ -405,9 +411,15 @@ nlohmann::ordered_json summary_json(const ReportInput& in) {
     const SimResult& res = in.res;
     nlohmann::ordered_json j;
     j["tool"] = "vyr3a-sim";
-    j["config"] = {{"frames", cfg.frames}, {"fps", cfg.fps},         {"rig", cfg.rig},
-                   {"scene", cfg.scene},   {"ae_mode", cfg.ae_mode}, {"ae_policy", cfg.ae_policy},
-                   {"awb_method", cfg.awb_method}, {"regression", cfg.regression}, {"seed", cfg.seed}};
+    j["config"] = {{"frames", cfg.frames},
+                   {"fps", cfg.fps},
+                   {"rig", cfg.rig},
+                   {"scene", cfg.scene},
+                   {"ae_mode", cfg.ae_mode},
+                   {"ae_policy", cfg.ae_policy},
+                   {"awb_method", cfg.awb_method},
+                   {"regression", cfg.regression},
+                   {"seed", cfg.seed}};
     j["settled_frames"] = res.settled_frames;
     j["brightness_ev"] = {{"sync", stat_json(res.brightness_sync)},
                           {"free", stat_json(res.brightness_free)},
@@ -428,8 +440,8 @@ nlohmann::ordered_json summary_json(const ReportInput& in) {
 std::string summary_text(const SimConfig& cfg, const SimResult& res) {
     std::ostringstream o;
     char b[256];
-    std::snprintf(b, sizeof b, "\nSummary over %d settled frames of %d (rig %s, scene %s):\n", res.settled_frames, cfg.frames,
-                  cfg.rig.c_str(), cfg.scene.c_str());
+    std::snprintf(b, sizeof b, "\nSummary over %d settled frames of %d (rig %s, scene %s):\n", res.settled_frames,
+                  cfg.frames, cfg.rig.c_str(), cfg.scene.c_str());
     o << b;
     std::snprintf(b, sizeof b, "  brightness mismatch |EV|   median %.3f with sync, %.3f free-running (%s)\n",
                   res.brightness_sync.median, res.brightness_free.median,

@@ -66,7 +66,8 @@ void finish_camera(CameraModel& c) {
         double exp = std::min<double>(std::round(t), c.max_exp_us);
         double gain = t / exp;
         uint32_t afe = static_cast<uint32_t>(std::clamp<double>(std::round(gain * 1024.0), c.min_afe, c.max_afe));
-        uint32_t isp = static_cast<uint32_t>(std::clamp<double>(std::round(t / (exp * afe / 1024.0) * 1024.0), 1024, c.max_isp));
+        uint32_t isp =
+            static_cast<uint32_t>(std::clamp<double>(std::round(t / (exp * afe / 1024.0) * 1024.0), 1024, c.max_isp));
         strEvSetting e{};
         e.u4Eposuretime = static_cast<uint32_t>(exp);
         e.u4AfeGain = afe;
@@ -286,20 +287,36 @@ std::unique_ptr<Scene> make_scene(const std::string& preset) {
 }
 
 Vec3 StudioScene::reflectance(double u, double v) const {
-    if (u < 0.14) return {0.55, 0.28, 0.10};   // orange wall, seen by the main camera only
-    if (u > 0.86) return {2.6, 2.7, 3.0};      // bright window, main camera only
-    if (v < 0.13) return {0.75, 0.75, 0.72};   // ceiling
-    if (v > 0.88) return {0.10, 0.08, 0.06};   // floor
+    if (u < 0.14) return {0.55, 0.28, 0.10};  // orange wall, seen by the main camera only
+    if (u > 0.86) return {2.6, 2.7, 3.0};     // bright window, main camera only
+    if (v < 0.13) return {0.75, 0.75, 0.72};  // ceiling
+    if (v > 0.88) return {0.10, 0.08, 0.06};  // floor
     const Vec3 background{0.30, 0.30, 0.30};
     if (u < 0.2 || u >= 0.8 || v < 0.22 || v >= 0.78) return background;
     static const Vec3 kPatches[4][6] = {
-        {{0.90, 0.90, 0.90}, {0.60, 0.60, 0.60}, {0.36, 0.36, 0.36}, {0.19, 0.19, 0.19}, {0.09, 0.09, 0.09},
+        {{0.90, 0.90, 0.90},
+         {0.60, 0.60, 0.60},
+         {0.36, 0.36, 0.36},
+         {0.19, 0.19, 0.19},
+         {0.09, 0.09, 0.09},
          {0.04, 0.04, 0.04}},
-        {{0.45, 0.08, 0.06}, {0.10, 0.35, 0.10}, {0.06, 0.08, 0.40}, {0.70, 0.60, 0.08}, {0.50, 0.12, 0.40},
+        {{0.45, 0.08, 0.06},
+         {0.10, 0.35, 0.10},
+         {0.06, 0.08, 0.40},
+         {0.70, 0.60, 0.08},
+         {0.50, 0.12, 0.40},
          {0.08, 0.40, 0.50}},
-        {{0.45, 0.30, 0.22}, {0.20, 0.14, 0.10}, {0.28, 0.32, 0.45}, {0.15, 0.20, 0.08}, {0.35, 0.33, 0.50},
+        {{0.45, 0.30, 0.22},
+         {0.20, 0.14, 0.10},
+         {0.28, 0.32, 0.45},
+         {0.15, 0.20, 0.08},
+         {0.35, 0.33, 0.50},
          {0.30, 0.55, 0.45}},
-        {{0.18, 0.18, 0.18}, {0.50, 0.50, 0.50}, {0.18, 0.18, 0.18}, {0.30, 0.30, 0.30}, {0.12, 0.12, 0.12},
+        {{0.18, 0.18, 0.18},
+         {0.50, 0.50, 0.50},
+         {0.18, 0.18, 0.18},
+         {0.30, 0.30, 0.30},
+         {0.12, 0.12, 0.12},
          {0.70, 0.70, 0.70}},
     };
     double cu = (u - 0.2) / 0.6 * 6.0, cv = (v - 0.22) / 0.56 * 4.0;
@@ -484,7 +501,8 @@ void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, in
                     const uint16_t* v = &st.child[(static_cast<size_t>(py * 5 + cy) * kGridX + (px * 5 + cx)) * 4];
                     double r = v[0] / (16.0 * pg[0]), g = v[1] / (16.0 * pg[1]), b = v[2] / (16.0 * pg[2]);
                     if (g < 8 || r >= 240 || g >= 240 || b >= 240 || r <= 0 || b <= 0) continue;
-                    double lr = std::log(awb.gain.r * r / (awb.gain.g * g)), lb = std::log(awb.gain.b * b / (awb.gain.g * g));
+                    double lr = std::log(awb.gain.r * r / (awb.gain.g * g)),
+                           lb = std::log(awb.gain.b * b / (awb.gain.g * g));
                     if (std::fabs(lr) > 0.3 || std::fabs(lb) > 0.3) continue;
                     sr += v[0] >> 4, sg += v[1] >> 4, sb += v[2] >> 4, ++n;
                 }
@@ -569,7 +587,9 @@ void render_view(const CameraModel& cam, const Scene& scene, const Light& light,
         }
         return t;
     }();
-    auto encode = [](double lin) { return kEncode[static_cast<size_t>(std::lround(std::clamp(lin, 0.0, 255.0) * 16.0))]; };
+    auto encode = [](double lin) {
+        return kEncode[static_cast<size_t>(std::lround(std::clamp(lin, 0.0, 255.0) * 16.0))];
+    };
     for (int y = 0; y < h; ++y) {
         uint8_t* row = dst + static_cast<size_t>(y) * stride;
         const double cv = 0.5 + ((y + 0.5) / h - 0.5) * 2.0 * half;
@@ -578,7 +598,8 @@ void render_view(const CameraModel& cam, const Scene& scene, const Light& light,
             const double cu = 0.5 + ((x + 0.5) / w - 0.5) * 2.0 * half;
             const double u = 0.5 + (cu - 0.5) * cam.fov;
             const Vec3 rho = scene.reflectance(u, v);
-            const Vec3 resp = mul(cam.sensor, Vec3{rho.r * ill.r * level, rho.g * ill.g * level, rho.b * ill.b * level});
+            const Vec3 resp = mul(cam.sensor,
+                                  Vec3{rho.r * ill.r * level, rho.g * ill.g * level, rho.b * ill.b * level});
             uint8_t* px = row + 3 * x;
             if (cam.mono) {
                 const uint8_t m = encode(std::min(255.0, resp.r * k * cam.module_dev.g));

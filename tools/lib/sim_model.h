@@ -47,11 +47,11 @@ struct CameraModel {
     uint32_t iso_at_1x = 100;
     int32_t nvram_bv_offset = 0;
     AWB_GAIN_T pregain1{512, 512, 512};
-    double ae_target = 46.0;    // 8-bit centre-weighted luminance the AE aims at
-    double ae_deadband = 1.5;   // tenths of an EV the AE tolerates before it steps
-    double ae_speed = 0.5;      // part of the error corrected per frame
-    int ae_max_step = 12;       // largest index step per frame
-    double awb_speed = 0.25;    // part of the grey-world gain change taken per frame
+    double ae_target = 46.0;   // 8-bit centre-weighted luminance the AE aims at
+    double ae_deadband = 1.5;  // tenths of an EV the AE tolerates before it steps
+    double ae_speed = 0.5;     // part of the error corrected per frame
+    int ae_max_step = 12;      // largest index step per frame
+    double awb_speed = 0.25;   // part of the grey-world gain change taken per frame
 
     // Derived by finish_camera().
     std::vector<strEvSetting> pline;
@@ -112,8 +112,7 @@ Vec3 illuminant(double cct);
 struct RawImage {
     std::vector<Vec3> px;  // kGridX * kGridY, row by row
 };
-void render_raw(const CameraModel& cam, const Scene& scene, const Light& light, uint64_t noise_seed,
-                RawImage& out);
+void render_raw(const CameraModel& cam, const Scene& scene, const Light& light, uint64_t noise_seed, RawImage& out);
 
 // What one camera applies: exposure time, sensor gain, ISP gain (1024 = 1x), WB gains (512 = 1).
 struct Applied {
@@ -124,10 +123,10 @@ double total_exposure(const strEvSetting& ev);
 
 // Statistics of one frame rendered with the applied exposure.
 struct Stats {
-    std::vector<uint8_t> aao;      // 90 rows of kAeLineSize bytes
-    std::vector<uint16_t> child;   // 4 values per child block, row by row
-    double cw = 0;                 // centre-weighted 8-bit luminance
-    Vec3 awb_avg;                  // grey-world average of unclipped blocks, pre-gain removed
+    std::vector<uint8_t> aao;     // 90 rows of kAeLineSize bytes
+    std::vector<uint16_t> child;  // 4 values per child block, row by row
+    double cw = 0;                // centre-weighted 8-bit luminance
+    Vec3 awb_avg;                 // grey-world average of unclipped blocks, pre-gain removed
 };
 void measure(const CameraModel& cam, const RawImage& raw, const strEvSetting& ev, Stats& st);
 

@@ -41,12 +41,14 @@ std::string sim_index_html(const ReportInput& in) {
                         num(res.brightness_free.median, "%.3f"),
                         verdict(res.brightness_sync.median, res.brightness_free.median)});
     sum.rows.push_back({"brightness mismatch |EV|, p90", num(res.brightness_sync.p90, "%.3f"),
-                        num(res.brightness_free.p90, "%.3f"), verdict(res.brightness_sync.p90, res.brightness_free.p90)});
+                        num(res.brightness_free.p90, "%.3f"),
+                        verdict(res.brightness_sync.p90, res.brightness_free.p90)});
     if (res.colour) {
         sum.rows.push_back({"colour difference %, median", num(res.colour_sync.median, "%.2f"),
-                            num(res.colour_free.median, "%.2f"), verdict(res.colour_sync.median, res.colour_free.median)});
-        sum.rows.push_back({"colour difference %, p90", num(res.colour_sync.p90, "%.2f"), num(res.colour_free.p90, "%.2f"),
-                            verdict(res.colour_sync.p90, res.colour_free.p90)});
+                            num(res.colour_free.median, "%.2f"),
+                            verdict(res.colour_sync.median, res.colour_free.median)});
+        sum.rows.push_back({"colour difference %, p90", num(res.colour_sync.p90, "%.2f"),
+                            num(res.colour_free.p90, "%.2f"), verdict(res.colour_sync.p90, res.colour_free.p90)});
     } else {
         sum.rows.push_back({"colour difference", "-", "-", "not measured (the second camera is mono)"});
     }
@@ -66,8 +68,9 @@ std::string sim_index_html(const ReportInput& in) {
             "the part of the scene both see, with its exposure and white balance applied. Top row: with the "
             "library's settings; bottom row: each camera free-running. Left: main camera; right: second camera.");
         if (cfg.scene_sub)
-            p.pictures_notes.push_back("A stereo pair: each camera sees its own picture, so the two views differ by "
-                                       "the cameras' parallax; brightness and colour are what to compare.");
+            p.pictures_notes.push_back(
+                "A stereo pair: each camera sees its own picture, so the two views differ by "
+                "the cameras' parallax; brightness and colour are what to compare.");
     } else {
         p.pictures_notes.push_back("No light step settled in this run (too few frames), so there are no pictures.");
     }
@@ -76,11 +79,13 @@ std::string sim_index_html(const ReportInput& in) {
         int n = std::snprintf(b, sizeof b, "Light %d: BV %.1f, %.0f K, frame %d.", v.step, v.bv / 10.0, v.cct, v.frame);
         if (v.frame >= 0 && v.frame < static_cast<int>(res.frames.size()) && n > 0) {
             const FrameMetrics& f = res.frames[static_cast<size_t>(v.frame)];
-            n += std::snprintf(b + n, sizeof b - static_cast<size_t>(n), " Brightness mismatch %.3f EV with sync, %.3f EV free",
-                               std::fabs(f.sync.brightness_ev), std::fabs(f.free.brightness_ev));
+            n += std::snprintf(b + n, sizeof b - static_cast<size_t>(n),
+                               " Brightness mismatch %.3f EV with sync, %.3f EV free", std::fabs(f.sync.brightness_ev),
+                               std::fabs(f.free.brightness_ev));
             if (res.colour && n > 0)
-                std::snprintf(b + n, sizeof b - static_cast<size_t>(n), "; colour difference %.2f %% with sync, %.2f %% free",
-                              f.sync.colour_diff, f.free.colour_diff);
+                std::snprintf(b + n, sizeof b - static_cast<size_t>(n),
+                              "; colour difference %.2f %% with sync, %.2f %% free", f.sync.colour_diff,
+                              f.free.colour_diff);
         }
         p.pictures.push_back({view_file(v), b, StepView::kWidth * 4 / 5});
     }

@@ -17,12 +17,12 @@
 
 #include "capture.h"
 #include "debug_fields.h"
-#include "vyr3a/sync_ae.h"
-#include "vyr3a/sync_awb.h"
-#include "vyr3a/ae_records.h"
-#include "vyr3a/awb_records.h"
 #include "photo_scene.h"
 #include "sim_model.h"
+#include "vyr3a/ae_records.h"
+#include "vyr3a/awb_records.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 
 namespace vyr3a_tools {
 
@@ -42,11 +42,25 @@ struct World {
 };
 
 void fill_config(SYNC_AE_AAO_CONFIG_STRUCT& c) {
-    c = {kFrameW, kFrameH, 0, 0, kFrameW / kGridX, kFrameH / kGridY, static_cast<uint32_t>(kGridX), static_cast<uint32_t>(kGridY)};
+    c = {kFrameW,
+         kFrameH,
+         0,
+         0,
+         kFrameW / kGridX,
+         kFrameH / kGridY,
+         static_cast<uint32_t>(kGridX),
+         static_cast<uint32_t>(kGridY)};
 }
 
 void fill_config(SYNC_AWB_AAO_CONFIG_STRUCT& c) {
-    c = {kFrameW, kFrameH, 0, 0, kFrameW / kGridX, kFrameH / kGridY, static_cast<uint32_t>(kGridX), static_cast<uint32_t>(kGridY)};
+    c = {kFrameW,
+         kFrameH,
+         0,
+         0,
+         kFrameW / kGridX,
+         kFrameH / kGridY,
+         static_cast<uint32_t>(kGridX),
+         static_cast<uint32_t>(kGridY)};
 }
 
 void build_ae_init(const Rig& rig, const SimConfig& cfg, bool regression, CamData* cd, SYNC_AE_INIT_INFO_STRUCT& init) {
@@ -114,7 +128,8 @@ void fill_ae_channel(const CameraModel& cam, CamData& cd, World& w, int c, SYNC_
     ch.Input.u4CWValue = ae.cw_value;
     ch.Input.i4Bv = ae.bv;
     ch.Input.i4DeltaBV = ae.delta_bv;
-    ch.Input.u4ISO = static_cast<uint32_t>(static_cast<uint64_t>(cam.iso_at_1x) * e.u4AfeGain / 1024 * e.u4IspGain / 1024);
+    ch.Input.u4ISO =
+        static_cast<uint32_t>(static_cast<uint64_t>(cam.iso_at_1x) * e.u4AfeGain / 1024 * e.u4IspGain / 1024);
     ch.Input.i2FlareOffset = static_cast<int16_t>(c == 0 ? 3 : 5);
     ch.Input.i2FlareGain = static_cast<int16_t>(c == 0 ? 500 : 490);
     ch.Input.i4PlineIdx = ae.index;
@@ -243,7 +258,8 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
     m.res.colour = !rig.cam[1].mono;
     m.scene_cam[0] = m.scene;
     m.scene_cam[1] = cfg.scene_sub ? cfg.scene_sub : m.scene;
-    for (int c = 0; c < 2; ++c) m.overlap[c] = cfg.scene_sub ? rig.cam[c].fov : std::min(rig.cam[0].fov, rig.cam[1].fov);
+    for (int c = 0; c < 2; ++c)
+        m.overlap[c] = cfg.scene_sub ? rig.cam[c].fov : std::min(rig.cam[0].fov, rig.cam[1].fov);
 
     for (int c = 0; c < 2; ++c) {
         const CameraModel& cam = rig.cam[c];
@@ -454,10 +470,12 @@ void ProgressTable::add(const FrameMetrics& fm, const Simulation& sim) {
     char cs[2][16];
     for (int k = 0; k < 2; ++k) {
         if (colour_) std::snprintf(cs[k], sizeof cs[k], "%8.2f", acc_c_[k] / acc_n_);
-        else std::snprintf(cs[k], sizeof cs[k], "%8s", "-");
+        else
+            std::snprintf(cs[k], sizeof cs[k], "%8s", "-");
     }
-    std::snprintf(row, sizeof row, "%6.1f %5.1f %6.0f | %8.3f %8.3f | %s %s | %d/%d\n", (f + 1) / cfg_.fps, fm.bv / 10.0,
-                  fm.cct, acc_b_[0] / acc_n_, acc_b_[1] / acc_n_, cs[0], cs[1], sim.sync_index(0), sim.sync_index(1));
+    std::snprintf(row, sizeof row, "%6.1f %5.1f %6.0f | %8.3f %8.3f | %s %s | %d/%d\n", (f + 1) / cfg_.fps,
+                  fm.bv / 10.0, fm.cct, acc_b_[0] / acc_n_, acc_b_[1] / acc_n_, cs[0], cs[1], sim.sync_index(0),
+                  sim.sync_index(1));
     out_ << row;
     out_.flush();
     acc_b_[0] = acc_b_[1] = acc_c_[0] = acc_c_[1] = 0;

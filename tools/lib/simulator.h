@@ -18,19 +18,19 @@ struct SimConfig {
     int frames = 300;
     double fps = 30.0;
     std::string rig = "tele";
-    std::string scene = "studio";                // preset name, or the source's name for reports
-    std::shared_ptr<const Scene> scene_source;   // when set, used instead of the preset
-    std::shared_ptr<const Scene> scene_sub;      // the second camera's own scene (a stereo pair:
-                                                 // each camera's whole view is the shared one)
-    bool views = true;                           // render each settled light step's pictures
-    int ae_mode = 0;       // SYNC_AE_MODE_SELECTION
-    int ae_policy = 0;     // u4SyncPolicy
-    int awb_method = 0;    // SyncMode of the AWB tuning
-    int regression = -1;   // -1: the rig's choice, 0 off, 1 on
+    std::string scene = "studio";               // preset name, or the source's name for reports
+    std::shared_ptr<const Scene> scene_source;  // when set, used instead of the preset
+    std::shared_ptr<const Scene> scene_sub;     // the second camera's own scene (a stereo pair:
+                                                // each camera's whole view is the shared one)
+    bool views = true;                          // render each settled light step's pictures
+    int ae_mode = 0;                            // SYNC_AE_MODE_SELECTION
+    int ae_policy = 0;                          // u4SyncPolicy
+    int awb_method = 0;                         // SyncMode of the AWB tuning
+    int regression = -1;                        // -1: the rig's choice, 0 off, 1 on
     uint64_t seed = 1;
-    std::string record;    // capture file, empty for none
-    bool table = true;     // per-second table on stdout
-    bool progress = false; // progress line on stderr
+    std::string record;     // capture file, empty for none
+    bool table = true;      // per-second table on stdout
+    bool progress = false;  // progress line on stderr
 };
 
 struct FrameMetrics {
@@ -69,12 +69,12 @@ struct StepView {
 struct SimResult {
     std::vector<FrameMetrics> frames;
     std::vector<std::string> outputs_text;  // the library's per-frame outputs, replay's text form
-    bool colour = true;                      // false when the second camera is mono
+    bool colour = true;                     // false when the second camera is mono
     int settled_frames = 0;
     Stat brightness_sync, brightness_free;  // |EV| over the settled frames
     Stat colour_sync, colour_free;          // percent over the settled frames
     double wall_seconds = 0;
-    std::vector<StepView> views;             // one per light step that settled
+    std::vector<StepView> views;  // one per light step that settled
 };
 
 bool valid_rig(const std::string& rig);

@@ -17,8 +17,10 @@ std::string fmt_tick(double v) {
     double a = std::fabs(v);
     if (a == 0) return "0";
     if (a >= 10000 || a < 0.001) std::snprintf(b, sizeof b, "%.0e", v);
-    else if (a >= 1 && std::fabs(v - std::round(v)) < 1e-9) std::snprintf(b, sizeof b, "%.0f", v);
-    else std::snprintf(b, sizeof b, "%g", std::round(v * 1e6) / 1e6);
+    else if (a >= 1 && std::fabs(v - std::round(v)) < 1e-9)
+        std::snprintf(b, sizeof b, "%.0f", v);
+    else
+        std::snprintf(b, sizeof b, "%g", std::round(v * 1e6) / 1e6);
     return b;
 }
 
@@ -26,10 +28,14 @@ std::string esc(const std::string& s) {
     std::string o;
     for (char c : s) {
         if (c == '<') o += "&lt;";
-        else if (c == '>') o += "&gt;";
-        else if (c == '&') o += "&amp;";
-        else if (c == '"') o += "&quot;";
-        else o += c;
+        else if (c == '>')
+            o += "&gt;";
+        else if (c == '&')
+            o += "&amp;";
+        else if (c == '"')
+            o += "&quot;";
+        else
+            o += c;
     }
     return o;
 }
@@ -83,11 +89,12 @@ std::string chart_svg(const Chart& c) {
     const int n = std::max(1, c.frames);
     const double height = kTop + kPanelStep * c.panels.size() + 40;
     char b[1024];
-    std::snprintf(b, sizeof b,
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"940\" height=\"%.0f\" font-family=\"sans-serif\">\n"
-                  "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
-                  "<text x=\"%.0f\" y=\"22\" font-size=\"15\">%s</text>\n",
-                  height, kLeft, esc(c.title).c_str());
+    std::snprintf(
+        b, sizeof b,
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"940\" height=\"%.0f\" font-family=\"sans-serif\">\n"
+        "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
+        "<text x=\"%.0f\" y=\"22\" font-size=\"15\">%s</text>\n",
+        height, kLeft, esc(c.title).c_str());
     o << b;
     // Legend of the shading and the markers.
     double lx = kLeft;
@@ -100,10 +107,11 @@ std::string chart_svg(const Chart& c) {
         lx += 24 + 6.2 * c.shaded_legend.size() + 20;
     }
     if (!c.marker_legend.empty()) {
-        std::snprintf(b, sizeof b,
-                      "<line x1=\"%.1f\" y1=\"30\" x2=\"%.1f\" y2=\"44\" stroke=\"#c0392b\" stroke-dasharray=\"4,2\"/>\n"
-                      "<text x=\"%.1f\" y=\"41\" font-size=\"11\">%s</text>\n",
-                      lx + 9, lx + 9, lx + 24, esc(c.marker_legend).c_str());
+        std::snprintf(
+            b, sizeof b,
+            "<line x1=\"%.1f\" y1=\"30\" x2=\"%.1f\" y2=\"44\" stroke=\"#c0392b\" stroke-dasharray=\"4,2\"/>\n"
+            "<text x=\"%.1f\" y=\"41\" font-size=\"11\">%s</text>\n",
+            lx + 9, lx + 9, lx + 24, esc(c.marker_legend).c_str());
         o << b;
     }
     auto X = [&](double i) { return kLeft + (n > 1 ? kWidth * i / (n - 1) : kWidth / 2); };
@@ -134,8 +142,9 @@ std::string chart_svg(const Chart& c) {
         auto Y = [&](double v) { return top + kHeight - (tr(v) - tlo) / (thi - tlo) * kHeight; };
         for (const auto& r : c.shaded) {
             double x0 = X(r.first), x1 = X(std::min(r.second, n) - 1) + kWidth / n;
-            std::snprintf(b, sizeof b, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#e4e4e4\"/>\n", x0,
-                          top, std::max(0.5, x1 - x0), kHeight);
+            std::snprintf(b, sizeof b,
+                          "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#e4e4e4\"/>\n", x0, top,
+                          std::max(0.5, x1 - x0), kHeight);
             o << b;
         }
         std::snprintf(b, sizeof b,
@@ -146,10 +155,11 @@ std::string chart_svg(const Chart& c) {
         for (double v : yt) {
             double y = Y(v);
             if (y < top - 0.5 || y > top + kHeight + 0.5) continue;
-            std::snprintf(b, sizeof b,
-                          "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ccc\" stroke-dasharray=\"3,3\"/>\n"
-                          "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"end\">%s</text>\n",
-                          kLeft, y, kLeft + kWidth, y, kLeft - 4, y + 3, fmt_tick(v).c_str());
+            std::snprintf(
+                b, sizeof b,
+                "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ccc\" stroke-dasharray=\"3,3\"/>\n"
+                "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"end\">%s</text>\n",
+                kLeft, y, kLeft + kWidth, y, kLeft - 4, y + 3, fmt_tick(v).c_str());
             o << b;
         }
         for (double v : xt) {
@@ -160,24 +170,27 @@ std::string chart_svg(const Chart& c) {
                           x, top + kHeight, x, top + kHeight + 4, x, top + kHeight + 14, fmt_tick(v).c_str());
             o << b;
             if (c.fps > 0) {
-                std::snprintf(b, sizeof b,
-                              "<text x=\"%.1f\" y=\"%.1f\" font-size=\"9\" text-anchor=\"middle\" fill=\"#666\">%s s</text>\n", x,
-                              top + kHeight + 25, fmt_tick(std::round(v / c.fps * 10) / 10).c_str());
+                std::snprintf(
+                    b, sizeof b,
+                    "<text x=\"%.1f\" y=\"%.1f\" font-size=\"9\" text-anchor=\"middle\" fill=\"#666\">%s s</text>\n", x,
+                    top + kHeight + 25, fmt_tick(std::round(v / c.fps * 10) / 10).c_str());
                 o << b;
             }
         }
-        std::snprintf(b, sizeof b, "<text x=\"14\" y=\"%.1f\" font-size=\"10\" transform=\"rotate(-90 14 %.1f)\">%s</text>\n",
+        std::snprintf(b, sizeof b,
+                      "<text x=\"14\" y=\"%.1f\" font-size=\"10\" transform=\"rotate(-90 14 %.1f)\">%s</text>\n",
                       top + kHeight / 2, top + kHeight / 2, esc(p.unit).c_str());
         o << b;
         for (const ChartMarker& m : c.markers) {
             double x = X(m.frame);
-            std::snprintf(b, sizeof b,
-                          "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#c0392b\" stroke-dasharray=\"4,2\"/>\n",
-                          x, top, x, top + kHeight);
+            std::snprintf(
+                b, sizeof b,
+                "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#c0392b\" stroke-dasharray=\"4,2\"/>\n",
+                x, top, x, top + kHeight);
             o << b;
             if (pi == 0 && !m.label.empty()) {
-                std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"#c0392b\">%s</text>\n", x + 3,
-                              top + 11, esc(m.label).c_str());
+                std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"#c0392b\">%s</text>\n",
+                              x + 3, top + 11, esc(m.label).c_str());
                 o << b;
             }
         }
@@ -201,13 +214,15 @@ std::string chart_svg(const Chart& c) {
                 pts += b;
             }
             flush();
-            std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\" fill=\"%s\">%s</text>\n",
+            std::snprintf(b, sizeof b,
+                          "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\" fill=\"%s\">%s</text>\n",
                           lxx, top + 14, s.colour.c_str(), esc(s.label).c_str());
             o << b;
             lxx -= 6.5 * s.label.size() + 14;
         }
     }
-    std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">frame%s</text>\n</svg>\n",
+    std::snprintf(b, sizeof b,
+                  "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">frame%s</text>\n</svg>\n",
                   kLeft + kWidth / 2, top - kPanelStep + kHeight + 40, c.fps > 0 ? " (and seconds)" : "");
     o << b;
     return o.str();

@@ -28,10 +28,10 @@ struct ChartMarker {
 struct Chart {
     std::string title;
     int frames = 0;
-    double fps = 0;                             // > 0: the x axis also shows seconds
+    double fps = 0;  // > 0: the x axis also shows seconds
     std::vector<ChartPanel> panels;
-    std::vector<std::pair<int, int>> shaded;    // [first, last) frame ranges
-    std::string shaded_legend;                  // what the shading means
+    std::vector<std::pair<int, int>> shaded;  // [first, last) frame ranges
+    std::string shaded_legend;                // what the shading means
     std::vector<ChartMarker> markers;
     std::string marker_legend;
 };

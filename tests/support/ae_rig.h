@@ -12,14 +12,15 @@
 #include "ae_core/state.h"
 #include "vyr3a/ae_records.h"
 #include "support/log_capture.h"
+#include "support/record_builders.h"
 
-namespace ae_test {
+namespace vyr3a_test {
 
 // Every AE property, cleared (empty reads as its default) for the lifetime of the object.
 inline std::vector<std::pair<std::string, std::string>> cleared_ae_properties() {
-    return {{"debug.sync2a.enable", ""},  {"debug.sync2a.dumptable", ""}, {"debug.sync2a.dumpstat", ""},
-            {"debug.sync2a.forceae", ""}, {"debug.sync2a.mode", ""},      {"debug.sync2a.evdiff", ""},
-            {"debug.sync2a.regression", ""}, {"debug.sync2a.forceexp", ""}};
+    std::vector<std::pair<std::string, std::string>> props;
+    for (const char* k : kAeDebugProperties) props.emplace_back(k, "");
+    return props;
 }
 
 // Entry i of camera c's default table: exposure rises with the index, gains stay in range,
@@ -71,10 +72,7 @@ struct Rig {
             in[c].Input.u4CWValue = 100;
             in[c].Input.i4Bv = 50 + c;
             in[c].u4SyncGain = 1024;
-            in[c].pPlineInfo = &pline[c];
-            in[c].rAaoBuf.pAaoBuf = aao[c].data();
-            in[c].rAaoBuf.u4LineSize = kLine;
-            in[c].pAeNvram = &nvram[c];
+            wire_ae_channel(in[c], &pline[c], aao[c].data(), kLine, &nvram[c]);
         }
         init.u4CamNum = 2;
         init.bEnRegression = 0;
@@ -88,9 +86,7 @@ struct Rig {
                 cam.u4CalMeasured[k] = 100;
                 cam.u4CalReference[k] = 100;
             }
-            cam.u4RGB2YCoef[0] = 2990;
-            cam.u4RGB2YCoef[1] = 5870;
-            cam.u4RGB2YCoef[2] = 1140;
+            set_rgb_to_y(cam, 2990, 5870, 1140);
         }
     }
     Rig(const Rig&) = delete;
@@ -134,4 +130,4 @@ inline void reset_ae_core() {
 
 inline bool same_entry(const strEvSetting& a, const strEvSetting& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-}  // namespace ae_test
+}  // namespace vyr3a_test
