@@ -86,10 +86,10 @@ int main() {
     AeCamera cam[kCameras];
     for (int d = 0; d < kCameras; ++d) {
         std::memset(&cam[d].nvram, 0, sizeof cam[d].nvram);
-        cam[d].nvram.u4MinAfeGain = 1024;                   // 1.0x
-        cam[d].nvram.u4MaxAfeGain = d == 0 ? 8192 : 6144;   // 8x on main, 6x on main2
-        cam[d].nvram.u4IsoAt1x = d == 0 ? 100 : 120;        // ISO at a total gain of 1.0x
-        cam[d].nvram.i4BVOffset = d == 0 ? 0 : 2;           // tenths of an EV
+        cam[d].nvram.u4MinAfeGain = 1024;                  // 1.0x
+        cam[d].nvram.u4MaxAfeGain = d == 0 ? 8192 : 6144;  // 8x on main, 6x on main2
+        cam[d].nvram.u4IsoAt1x = d == 0 ? 100 : 120;       // ISO at a total gain of 1.0x
+        cam[d].nvram.i4BVOffset = d == 0 ? 0 : 2;          // tenths of an EV
     }
     // With the sync policy on, the camera with the shorter table is master: main here.
     build_pline(cam[0], 130, 100, 30.0);
@@ -124,10 +124,10 @@ int main() {
     awbInit.SyncScenario = 0;  // 0 or 1; 2 and above are refused
     awbInit.SyncMode = 2;      // 2: advanced method, then blending, then white point
     awbInit.rPPTuning.u4ConsiderCCM = 1;
-    awbInit.rPPTuning.u4YLowTh = 12;   // child blocks darker than this (8-bit green) are skipped
-    awbInit.rPPTuning.u4YHighTh = 235;  // ... and brighter than this
-    awbInit.rPPTuning.u4ValidBlkNumRatio = 30;      // percent
-    awbInit.rPPTuning.u4EnhanceChangeGain = 512;    // 1.0
+    awbInit.rPPTuning.u4YLowTh = 12;              // child blocks darker than this (8-bit green) are skipped
+    awbInit.rPPTuning.u4YHighTh = 235;            // ... and brighter than this
+    awbInit.rPPTuning.u4ValidBlkNumRatio = 30;    // percent
+    awbInit.rPPTuning.u4EnhanceChangeGain = 512;  // 1.0
     const int32_t blendTh[4] = {8, 10, 5, 100};
     std::memcpy(awbInit.BlendTh, blendTh, sizeof blendTh);
     awbInit.rWPTuning.GR_ratio_main[0] = 60;
@@ -189,7 +189,7 @@ int main() {
             r.rEvSetting = cam[d].table[static_cast<size_t>(index)];
             r.i4PlineIdx = index;
             r.i4Bv = cam[d].pline.i4MaxBV - index;
-            r.i4DeltaBV = 0;                                       // at target
+            r.i4DeltaBV = 0;  // at target
             // main2 sees the scene 7 % darker than main; its statistics and weighted
             // luminance (CW value) were taken with last frame's sync gain applied.
             const double seen = (d == 0 ? 120.0 : 112.0) * syncGain[d] / 1024.0;
@@ -252,11 +252,11 @@ int main() {
 
         // ---- 7. what main2 is to apply this frame ----
         const SYNC_AE_CAM_RESULT_STRUCT& s = aeOut.sub_ch.rResult;
-        std::printf("frame %u: main2 exposure %u us, AFE gain %u, ISP gain %u, sync gain %u (1024 = 1x); "
-                    "AWB gain R %d G %d B %d (512 = 1x)\n",
-                    frame, s.rEvSetting.u4Eposuretime, s.rEvSetting.u4AfeGain, s.rEvSetting.u4IspGain,
-                    aeOut.sub_ch.u4SyncGain, awbOut.rSubAwbGain.i4R, awbOut.rSubAwbGain.i4G,
-                    awbOut.rSubAwbGain.i4B);
+        std::printf(
+            "frame %u: main2 exposure %u us, AFE gain %u, ISP gain %u, sync gain %u (1024 = 1x); "
+            "AWB gain R %d G %d B %d (512 = 1x)\n",
+            frame, s.rEvSetting.u4Eposuretime, s.rEvSetting.u4AfeGain, s.rEvSetting.u4IspGain, aeOut.sub_ch.u4SyncGain,
+            awbOut.rSubAwbGain.i4R, awbOut.rSubAwbGain.i4G, awbOut.rSubAwbGain.i4B);
     }
 
     // ---- 8. the debug records a framework stores in the image's EXIF debug area ----

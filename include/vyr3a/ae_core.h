@@ -107,8 +107,8 @@ VYR3A_EXPORT int VyrAECoreCalculate(uint32_t dev, int syncMode, int evDiff, int 
 
 // The slave `dev`'s setting for this frame into pOut[dev] (pIn / pOut: both cameras), then
 // the optional statistics dump and the luminance regression. Always returns 0.
-VYR3A_EXPORT int VyrAECoreProcess(uint32_t dev, int syncMode, int evDiff, int regression, SYNC_AE_INPUT_INFO_STRUCT* pIn,
-                                  SYNC_AE_OUTPUT_INFO_STRUCT* pOut);
+VYR3A_EXPORT int VyrAECoreProcess(uint32_t dev, int syncMode, int evDiff, int regression,
+                                  SYNC_AE_INPUT_INFO_STRUCT* pIn, SYNC_AE_OUTPUT_INFO_STRUCT* pOut);
 
 // Regenerates camera dev's synchronised table when its (syncMode, evDiff) pair changed.
 // Always returns 0.

@@ -135,8 +135,7 @@ VYR3A_EXPORT void GetAwbSyncDebugConfig();
 // ---- the per-frame pass ----
 
 // One pass; fills the whole output record. The result is always 0.
-VYR3A_EXPORT int32_t VyrAwbCoreMain(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMapping,
-                                    SYNC_AWB_INPUT_INFO_STRUCT* pInput,
+VYR3A_EXPORT int32_t VyrAwbCoreMain(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMapping, SYNC_AWB_INPUT_INFO_STRUCT* pInput,
                                     SYNC_AWB_OUTPUT_INFO_STRUCT* pOutput);
 
 // ---- the sync methods ----
@@ -164,8 +163,8 @@ VYR3A_EXPORT uint32_t calPpWpGainWeight(uint32_t areas, uint8_t low, uint8_t hig
 
 // Fills rResult.rAwbGain (gSyncResult[2] in the pass) from gSyncResult[1] and the white points;
 // never writes rResult.IsFreeRun.
-VYR3A_EXPORT void SyncAwbWhitePoint(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMapping,
-                                    SYNC_AWB_INPUT_INFO_STRUCT* pInput, AWB_SYNC_RESULT& rResult);
+VYR3A_EXPORT void SyncAwbWhitePoint(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMapping, SYNC_AWB_INPUT_INFO_STRUCT* pInput,
+                                    AWB_SYNC_RESULT& rResult);
 
 // Reads the 21 factors of rBase, writes all 21 weighted factors into rOut. Uses the pass values
 // gmain_curr_lv, glv_th_low, glv_th_high and gprefer_lv_range (the latter positive).

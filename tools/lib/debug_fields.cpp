@@ -31,9 +31,9 @@ std::vector<DebugField> make_ae() {
         {12, "regr_offset", true, "regression offset added to the EV difference, tenths of an EV"},
     };
     const char* per[6] = {"pline_idx", "afe_gain", "exposure_time", "isp_gain", "cw_value", "sync_gain"};
-    const char* what[6] = {"P-line index of the last result", "sensor gain of the last result, 1024 = 1.0x",
+    const char* what[6] = {"P-line index of the last result",  "sensor gain of the last result, 1024 = 1.0x",
                            "exposure time of the last result", "ISP gain of the last result, 1024 = 1.0x",
-                           "CW value of the last result", "sync gain of the last pass, 1024 = 1.0x"};
+                           "CW value of the last result",      "sync gain of the last pass, 1024 = 1.0x"};
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < 6; ++k)
             v.push_back({13 + 6 * c + k, "cam" + std::to_string(c) + "." + per[k], k == 0,
@@ -50,8 +50,8 @@ std::vector<DebugField> make_awb() {
     const char* colour[3] = {"red", "green", "blue"};
     const char* mat[9] = {"m11", "m12", "m13", "m21", "m22", "m23", "m31", "m32", "m33"};
     const char* src[7] = {"tungsten", "warm_fl", "fl", "cwf", "day", "shade", "day_fl"};
-    const char* source[7] = {"tungsten", "warm fluorescent", "fluorescent", "CWF", "daylight", "shade",
-                             "daylight fluorescent"};
+    const char* source[7] = {"tungsten", "warm fluorescent",    "fluorescent", "CWF", "daylight",
+                             "shade",    "daylight fluorescent"};
     auto triple = [&](const std::string& p, bool s, const std::string& m) {
         for (int c = 0; c < 3; ++c) add(p + "." + rgb[c], s, m + ", " + colour[c]);
     };
@@ -65,9 +65,11 @@ std::vector<DebugField> make_awb() {
     for (auto m : mat) add(std::string("adv.main_ccm.") + m, true, std::string("main colour matrix ") + m + " x 10000");
     for (auto m : mat) add(std::string("adv.sub_ccm.") + m, true, std::string("main2 colour matrix ") + m + " x 10000");
     for (auto m : mat)
-        add(std::string("adv.sub_inv_ccm.") + m, true, std::string("inverse of main2's colour matrix ") + m + " x 10000");
+        add(std::string("adv.sub_inv_ccm.") + m, true,
+            std::string("inverse of main2's colour matrix ") + m + " x 10000");
     triple("adv.main_ccm_result", true, "advanced method: that colour after main's colour matrix");
-    triple("adv.sub_ccm_target", true, "advanced method: the same scaled to main2's green level (main2's rendered target)");
+    triple("adv.sub_ccm_target", true,
+           "advanced method: the same scaled to main2's green level (main2's rendered target)");
     triple("adv.sub_aao_target", true, "advanced method: the target after main2's inverse matrix");
     triple("adv.slave_gain", true, "advanced method: main2 gain before normalisation, 512 = 1.0");
     triple("adv.result_gain", true, "advanced method: main2 gain after normalisation, 512 = 1.0");
@@ -88,7 +90,8 @@ std::vector<DebugField> make_awb() {
     for (int a = 0; a < 9; ++a) {
         triple("wp.area" + std::to_string(a) + ".main", false,
                "white point: area " + std::to_string(a) + " white sum of main, gain applied");
-        triple("wp.area" + std::to_string(a) + ".sub", false, "white point: area " + std::to_string(a) + " white sum of main2");
+        triple("wp.area" + std::to_string(a) + ".sub", false,
+               "white point: area " + std::to_string(a) + " white sum of main2");
     }
     add("display_cam", true, "camera on the display, as the last input reported it");
     for (const char* cam : {"main", "main2"}) {
@@ -127,18 +130,22 @@ std::vector<DebugField> make_awb() {
     add("tuning.pp.extra0", false, "tuning u4PPExtra[0]");
     add("tuning.pp.extra1", false, "tuning u4PPExtra[1]");
     add("tuning.pp.enhance_change_gain", false, "tuning u4EnhanceChangeGain, 512 = 1.0");
-    for (int k = 0; k < 4; ++k) add("tuning.blend_th" + std::to_string(k), true, "tuning BlendTh[" + std::to_string(k) + "]");
+    for (int k = 0; k < 4; ++k)
+        add("tuning.blend_th" + std::to_string(k), true, "tuning BlendTh[" + std::to_string(k) + "]");
     add("tuning.wp.area_hit_ratio", false, "tuning WP_area_hit_ratio");
-    const char* wname[6] = {"GB_ratio_main", "GB_ratio_th_sub", "GR_ratio_main", "GR_ratio_th_sub", "PP_ratio_table", "WP_Y_th"};
+    const char* wname[6] = {"GB_ratio_main",   "GB_ratio_th_sub", "GR_ratio_main",
+                            "GR_ratio_th_sub", "PP_ratio_table",  "WP_Y_th"};
     int wi = 0;
-    for (const char* w : {"gb_ratio_main", "gb_ratio_th_sub", "gr_ratio_main", "gr_ratio_th_sub", "pp_ratio_table", "y_th"}) {
+    for (const char* w :
+         {"gb_ratio_main", "gb_ratio_th_sub", "gr_ratio_main", "gr_ratio_th_sub", "pp_ratio_table", "y_th"}) {
         add(std::string("tuning.wp.") + w + ".low", false, std::string("tuning ") + wname[wi] + "[0]");
         add(std::string("tuning.wp.") + w + ".high", false, std::string("tuning ") + wname[wi] + "[1]");
         ++wi;
     }
     add("tuning.smooth.enable", false, "tuning bEnSyncWBSmooth");
     for (int k = 0; k < 3; ++k)
-        add("tuning.smooth.weight" + std::to_string(k), false, "tuning u4SyncAWBSmoothParam[" + std::to_string(k) + "]");
+        add("tuning.smooth.weight" + std::to_string(k), false,
+            "tuning u4SyncAWBSmoothParam[" + std::to_string(k) + "]");
     for (int k = 0; k < 7; ++k)
         triple(std::string("tuning.prefer.") + src[k], false, std::string("tuning preference factor of ") + source[k]);
     add("tuning.prefer_lv.lv_th_low", true, "tuning LV_TH_LOW");
@@ -146,7 +153,8 @@ std::vector<DebugField> make_awb() {
     for (int k = 0; k < 7; ++k)
         for (int c = 0; c < 3; ++c) {
             std::string f = std::string(source[k]) + ", " + colour[c];
-            add(std::string("tuning.prefer_lv.") + src[k] + "." + rgb[c] + ".low_lv", false, "tuning low-light factor of " + f);
+            add(std::string("tuning.prefer_lv.") + src[k] + "." + rgb[c] + ".low_lv", false,
+                "tuning low-light factor of " + f);
             add(std::string("tuning.prefer_lv.") + src[k] + "." + rgb[c] + ".high_lv", false,
                 "tuning bright-light factor of " + f);
         }
@@ -180,7 +188,8 @@ bool decode_debug_record(const std::vector<uint8_t>& bytes, DecodedRecord& out, 
     } else if (bytes.size() == kAwbDebugSize) {
         kind = DebugKind::Awb;
     } else {
-        err = "record is " + std::to_string(bytes.size()) + " bytes; an AE debug record has 280 bytes and an AWB debug record 2736";
+        err = "record is " + std::to_string(bytes.size()) +
+              " bytes; an AE debug record has 280 bytes and an AWB debug record 2736";
         return false;
     }
     const bool ae = kind == DebugKind::Ae;
@@ -192,13 +201,14 @@ bool decode_debug_record(const std::vector<uint8_t>& bytes, DecodedRecord& out, 
         uint32_t tag = word(bytes, 8u * k), value = word(bytes, 8u * k + 4);
         if (k >= first && k <= last) {
             if (tag != base + static_cast<uint32_t>(k)) {
-                err = std::string(label) + " debug record: entry " + std::to_string(k) + " (offset " + std::to_string(8 * k) +
-                      ") has tag " + hex32(tag) + ", expected " + hex32(base + static_cast<uint32_t>(k));
+                err = std::string(label) + " debug record: entry " + std::to_string(k) + " (offset " +
+                      std::to_string(8 * k) + ") has tag " + hex32(tag) + ", expected " +
+                      hex32(base + static_cast<uint32_t>(k));
                 return false;
             }
         } else if (tag != 0 || value != 0) {
-            err = std::string(label) + " debug record: entry " + std::to_string(k) + " (offset " + std::to_string(8 * k) +
-                  ") is unused but holds tag " + hex32(tag) + " and value " + hex32(value);
+            err = std::string(label) + " debug record: entry " + std::to_string(k) + " (offset " +
+                  std::to_string(8 * k) + ") is unused but holds tag " + hex32(tag) + " and value " + hex32(value);
             return false;
         }
     }
@@ -238,8 +248,9 @@ std::string debug_text(const DecodedRecord& rec) {
     const bool ae = rec.kind == DebugKind::Ae;
     size_t w = 0;
     for (const auto& f : rec.fields) w = std::max(w, f.name.size());
-    std::string s = std::string(ae ? "AE" : "AWB") + " debug record (" + std::to_string(ae ? kAeDebugSize : kAwbDebugSize) +
-                    " bytes, " + std::to_string(rec.fields.size()) + " fields)\n";
+    std::string s = std::string(ae ? "AE" : "AWB") + " debug record (" +
+                    std::to_string(ae ? kAeDebugSize : kAwbDebugSize) + " bytes, " + std::to_string(rec.fields.size()) +
+                    " fields)\n";
     char line[256];
     for (const auto& f : rec.fields) {
         std::snprintf(line, sizeof line, "  [%3d] %-*s %lld\n", f.entry, static_cast<int>(w), f.name.c_str(),
@@ -265,8 +276,9 @@ void ae_cam_text(std::string& s, const char* name, const SYNC_AE_OUTPUT_INFO_STR
     char b[256];
     const SYNC_AE_CAM_RESULT_STRUCT& r = o.rResult;
     std::snprintf(b, sizeof b, "%s idx=%d exp=%u afe=%u isp=%u sync=%u bv=%d iso=%u nr=%d,%d flare=%d,%d", name,
-                  r.i4PlineIdx, r.rEvSetting.u4Eposuretime, r.rEvSetting.u4AfeGain, r.rEvSetting.u4IspGain, o.u4SyncGain,
-                  r.i4Bv, r.u4ISO, r.i4CurNoiseRatio[0], r.i4CurNoiseRatio[1], r.i2FlareOffset, r.i2FlareGain);
+                  r.i4PlineIdx, r.rEvSetting.u4Eposuretime, r.rEvSetting.u4AfeGain, r.rEvSetting.u4IspGain,
+                  o.u4SyncGain, r.i4Bv, r.u4ISO, r.i4CurNoiseRatio[0], r.i4CurNoiseRatio[1], r.i2FlareOffset,
+                  r.i2FlareGain);
     s += b;
 }
 
@@ -309,7 +321,8 @@ std::string outputs_text(uint32_t frame, const SYNC_AE_OUTPUT_STRUCT& ae, const 
     return s + b;
 }
 
-nlohmann::ordered_json outputs_json(uint32_t frame, const SYNC_AE_OUTPUT_STRUCT& ae, const SYNC_AWB_OUTPUT_INFO_STRUCT& awb) {
+nlohmann::ordered_json outputs_json(uint32_t frame, const SYNC_AE_OUTPUT_STRUCT& ae,
+                                    const SYNC_AWB_OUTPUT_INFO_STRUCT& awb) {
     nlohmann::ordered_json j;
     j["frame"] = frame;
     j["ae"]["main"] = ae_cam_json(ae.main_ch);
