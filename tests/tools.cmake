@@ -34,7 +34,8 @@ endif()
 
 # vyr3a-log against the simulator's own log, rewritten as logcat prints it.
 if(TARGET vyr3a_toolkit)
-  add_executable(vyr3a_log_tests ${CMAKE_CURRENT_SOURCE_DIR}/tools/log_test.cpp)
+  add_executable(vyr3a_log_tests ${CMAKE_CURRENT_SOURCE_DIR}/tools/log_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/device_log_test.cpp)
   target_link_libraries(vyr3a_log_tests PRIVATE vyr3a_toolkit GTest::gtest GTest::gtest_main)
   target_compile_definitions(vyr3a_log_tests PRIVATE
     VYR3A_SIM_EXE="$<TARGET_FILE:vyr3a-sim>" VYR3A_LOG_EXE="$<TARGET_FILE:vyr3a-log>"

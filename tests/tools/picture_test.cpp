@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <turbojpeg.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -181,6 +182,12 @@ TEST(Picture, RefusesOtherFormatsAndDamagedFilesWithTheReason) {
     const std::string png = slurp(at("chelsea.png")), jpg = slurp(at("rocket.jpg"));
     std::string flipped = png;
     flipped[png.size() / 2] = static_cast<char>(flipped[png.size() / 2] ^ 0x55);  // inside the image data
+    // The photograph's header claiming 20000 x 20000 pixels (its checksum made right).
+    std::string huge = png;
+    const unsigned char dims[8] = {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20};
+    huge.replace(16, 8, reinterpret_cast<const char*>(dims), 8);
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(huge.data() + 12), 17);
+    for (int k = 0; k < 4; ++k) huge[29 + k] = static_cast<char>((crc >> (24 - 8 * k)) & 0xFF);
     std::string bad_jpg = jpg;
     for (size_t i = jpg.size() / 2; i < jpg.size() / 2 + 64; ++i) bad_jpg[i] = '\xFF';
     struct Case {
@@ -194,6 +201,7 @@ TEST(Picture, RefusesOtherFormatsAndDamagedFilesWithTheReason) {
         {"png cut in half", tmp + "_half.png", png.substr(0, png.size() / 2), "corrupt or truncated PNG file"},
         {"png header only", tmp + "_head.png", png.substr(0, 20), "PNG file"},
         {"png data damaged", tmp + "_flip.png", flipped, "corrupt or truncated PNG file"},
+        {"png of 400 megapixels", tmp + "_huge.png", huge, "larger than the 100-megapixel limit"},
         {"jpeg cut in half", tmp + "_half.jpg", jpg.substr(0, jpg.size() / 2), "corrupt or truncated JPEG file"},
         {"jpeg data damaged", tmp + "_bad.jpg", bad_jpg, "JPEG file"},
         {"empty", tmp + "_empty.png", "", "empty file"},

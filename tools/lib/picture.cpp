@@ -18,8 +18,8 @@ namespace vyr3a_tools {
 
 namespace {
 
-// Largest picture accepted, in pixels (about a 16000 x 12000 photograph).
-constexpr uint64_t kMaxPixels = 200ull * 1000 * 1000;
+// Largest picture accepted, in pixels (a 12000 x 8000 photograph; decoded, 1.2 GB).
+constexpr uint64_t kMaxPixels = 100ull * 1000 * 1000;
 
 bool read_file(const std::string& path, std::vector<unsigned char>& data, std::string& err) {
     struct stat st {};
@@ -74,7 +74,7 @@ bool decode_png(const std::string& path, const std::vector<unsigned char>& data,
     if (f & PNG_FORMAT_FLAG_ALPHA) kind += (f & PNG_FORMAT_FLAG_COLOR) ? "A" : " with alpha";
     if (static_cast<uint64_t>(img.width) * img.height > kMaxPixels) {
         err = path + ": picture of " + std::to_string(img.width) + " x " + std::to_string(img.height) +
-              " pixels is larger than the 200-megapixel limit";
+              " pixels is larger than the 100-megapixel limit";
         png_image_free(&img);
         return false;
     }
@@ -133,7 +133,7 @@ bool decode_jpeg(const std::string& path, const std::vector<unsigned char>& data
     }
     if (w <= 0 || ht <= 0 || static_cast<uint64_t>(w) * static_cast<uint64_t>(ht) > kMaxPixels) {
         err = path + ": picture of " + std::to_string(w) + " x " + std::to_string(ht) +
-              " pixels is empty or larger than the 200-megapixel limit";
+              " pixels is empty or larger than the 100-megapixel limit";
         return false;
     }
     std::vector<unsigned char> px(static_cast<size_t>(w) * ht * 3);
