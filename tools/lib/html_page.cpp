@@ -36,6 +36,19 @@ std::string href(const std::string& path) {
     return o;
 }
 
+// Numbers are set flush right, text flush left.
+bool numeric(const std::string& s) {
+    if (s.empty()) return true;
+    size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    bool digit = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9') digit = true;
+        else if (s[i] != '.' && s[i] != ',')
+            return false;
+    }
+    return digit;
+}
+
 }  // namespace
 
 std::string html_page(const HtmlPage& p) {
@@ -49,7 +62,7 @@ std::string html_page(const HtmlPage& p) {
          "h1{font-size:22px}h2{font-size:17px;margin-top:28px}\n"
          "table{border-collapse:collapse;margin:8px 0 16px}caption{text-align:left;font-weight:bold;padding:4px 0}\n"
          "td,th{border:1px solid #bbb;padding:3px 8px;text-align:right}th{background:#f0f0f0}\n"
-         "td:first-child,th:first-child{text-align:left}\n"
+         "td:first-child,th:first-child,td.text{text-align:left}\n"
          "figure{display:inline-block;margin:0 16px 16px 0;vertical-align:top}\n"
          "figcaption{font-size:13px;max-width:660px}img{border:1px solid #ccc}\n"
          ".files td{text-align:left}\n"
@@ -66,7 +79,8 @@ std::string html_page(const HtmlPage& p) {
         }
         for (const auto& r : t.rows) {
             o << "<tr>";
-            for (const std::string& c : r) o << "<td>" << html_escape(c) << "</td>";
+            for (const std::string& c : r)
+                o << (numeric(c) ? "<td>" : "<td class=\"text\">") << html_escape(c) << "</td>";
             o << "</tr>\n";
         }
         o << "</table>\n";

@@ -190,7 +190,7 @@ std::string chart_svg(const Chart& c) {
             o << b;
             if (pi == 0 && !m.label.empty()) {
                 std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"#c0392b\">%s</text>\n",
-                              x + 3, top + 11, esc(m.label).c_str());
+                              x + 3, top + kHeight - 4, esc(m.label).c_str());
                 o << b;
             }
         }
