@@ -18,7 +18,7 @@
 #include "awb_core/child_stats.h"
 #include "awb_core/state.h"
 #include "awb_core/white_point.h"
-#include "awb_sync_support.h"
+#include "support/awb_input.h"
 #include "exact/exact.h"
 #include "platform/kernels.h"
 #include "vyr3a/awb_mapping_records.h"
@@ -654,7 +654,7 @@ protected:
 
 TEST_P(FastpathAwbRandom, MatchesThePlainRule) {
     const RandomCase& c = std::get<1>(GetParam());
-    awb_test::ResetAwbState();
+    vyr3a_test::ResetAwbState();
     std::mt19937 rng(c.seed);
     Frame f(rng);
     for (int k = 0; k < c.frames; ++k) {
