@@ -217,9 +217,10 @@ void averages_y_w(SYNC_AE_AAO_BUFFER_INTO_STRUCT& bufY, SYNC_AE_AAO_BUFFER_INTO_
         AeFastAveragesApply(bufY, true) && AeFastAveragesApply(bufW, false)) {
         const u32* c = gVyr_ae_init_info.rMainCam.u4RGB2YCoef;
         ChannelSums ch;
-        const u32 sumY = kernels::sum_luma_channels_avx2(
-            static_cast<const u8*>(bufY.pAaoBuf), bufY.u4LineSize, c[0], c[1], c[2], luma_held(c[0], c[1], c[2]),
-            static_cast<const u8*>(bufW.pAaoBuf), bufW.u4LineSize, ch.r, ch.g, ch.b);
+        const u32 sumY = kernels::sum_luma_channels_avx2(static_cast<const u8*>(bufY.pAaoBuf), bufY.u4LineSize, c[0],
+                                                         c[1], c[2], luma_held(c[0], c[1], c[2]),
+                                                         static_cast<const u8*>(bufW.pAaoBuf), bufW.u4LineSize, ch.r,
+                                                         ch.g, ch.b);
         if (VYR3A_CHECK_KERNELS) {
             ChannelSums unused, want;
             plain_sum_channels(bufW, want);

@@ -45,8 +45,8 @@ u32 kernel_sums(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32 rows, u32 cols, u32 mas
     return 0;
 #endif
     BlendSums want;
-    if (VYR3A_CHECK_KERNELS && (plain_sums(cam, rows, 0, end, mask, th, want), want.r != s.r || want.g != s.g ||
-                                want.b != s.b || want.n != s.n))
+    if (VYR3A_CHECK_KERNELS && (plain_sums(cam, rows, 0, end, mask, th, want),
+                                want.r != s.r || want.g != s.g || want.b != s.b || want.n != s.n))
         platform::kernel_differs("AWB parent-block sums");
     return end;
 }
@@ -153,7 +153,8 @@ void SyncAwbBlending(SYNC_AWB_INPUT_INFO_STRUCT* pInput, AWB_SYNC_RESULT& rResul
         i32 diff = ex::sub(ex::s32(gBlendInfo.u4Count[0]), ex::s32(gBlendInfo.u4Count[1]));
         if (diff < 0) diff = ex::neg(diff);
         if (diff > BlendingTh[3]) {
-            if (bDbgSyncAwb) VYR_LOG(kTag, "Valid Light source block big difference Diff %d Th %d", diff, BlendingTh[3]);
+            if (bDbgSyncAwb)
+                VYR_LOG(kTag, "Valid Light source block big difference Diff %d Th %d", diff, BlendingTh[3]);
             free_run(main2, rResult);
         } else {
             const AWB_GAIN_T& m = main.rAwbGain;

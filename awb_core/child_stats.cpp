@@ -132,8 +132,8 @@ void walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const A
         return;
     }
     Sums want;
-    if (VYR3A_CHECK_KERNELS && (plain_walk(buf, cols, x0, x1, y0, y1, w, x0, want), want.r != s.r || want.g != s.g ||
-                                want.b != s.b || want.n != s.n))
+    if (VYR3A_CHECK_KERNELS && (plain_walk(buf, cols, x0, x1, y0, y1, w, x0, want),
+                                want.r != s.r || want.g != s.g || want.b != s.b || want.n != s.n))
         platform::kernel_differs("AWB child-block walk");
 }
 
@@ -189,8 +189,7 @@ void SyncAwbAdvPPChildStats(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMap, SYNC_AWB_INP
         g_u4RD_y = ex::u32(pMap->rMainRD.i4Y);
         if (g_u4RD_x > mainCols) g_u4RD_x = mainCols;
         if (g_u4RD_y > mainRows) g_u4RD_y = mainRows;
-        if (bDbgSyncAwb != 0)
-            VYR_LOG(kAwbCoreTag, "[%s] Zoom ratio :%d not unit,needs crop main FOV", kFn, ratio);
+        if (bDbgSyncAwb != 0) VYR_LOG(kAwbCoreTag, "[%s] Zoom ratio :%d not unit,needs crop main FOV", kFn, ratio);
     }
     if (bDbgSyncAwb != 0)
         VYR_LOG(kAwbCoreTag, "[%s] Child block: Main cam LU(%d,%d) RD(%d,%d)", kFn, pMap->rMainLU.i4X,
@@ -210,16 +209,16 @@ void SyncAwbAdvPPChildStats(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMap, SYNC_AWB_INP
     divide_pregain1(subCam.rPregain1, 1);
 
     if (bDbgSyncAwb != 0)
-        VYR_LOG(kAwbCoreTag, "[%s] Main Cam (Rsum,Gsum,Bsum) = (%d,%d,%d), Sub Cam (Rsum,Gsum,Bsum) = (%d,%d,%d)",
-                kFn, gAdvPPInfo.u4R[0], gAdvPPInfo.u4G[0], gAdvPPInfo.u4B[0], gAdvPPInfo.u4R[1], gAdvPPInfo.u4G[1],
+        VYR_LOG(kAwbCoreTag, "[%s] Main Cam (Rsum,Gsum,Bsum) = (%d,%d,%d), Sub Cam (Rsum,Gsum,Bsum) = (%d,%d,%d)", kFn,
+                gAdvPPInfo.u4R[0], gAdvPPInfo.u4G[0], gAdvPPInfo.u4B[0], gAdvPPInfo.u4R[1], gAdvPPInfo.u4G[1],
                 gAdvPPInfo.u4B[1]);
 
     average(0);
     if (bDbgSyncAwb != 0)
-        VYR_LOG(kAwbCoreTag, "[%s] Main Cam (Ravg,Gavg,Bavg)=(%d,%d,%d),valid block count: %d", kFn,
-                gAdvPPInfo.u4R[0], gAdvPPInfo.u4G[0], gAdvPPInfo.u4B[0], gAdvPPInfo.u4Count[0]);
+        VYR_LOG(kAwbCoreTag, "[%s] Main Cam (Ravg,Gavg,Bavg)=(%d,%d,%d),valid block count: %d", kFn, gAdvPPInfo.u4R[0],
+                gAdvPPInfo.u4G[0], gAdvPPInfo.u4B[0], gAdvPPInfo.u4Count[0]);
     average(1);
     if (bDbgSyncAwb != 0)
-        VYR_LOG(kAwbCoreTag, "[%s] Sub Cam (Ravg,Gavg,Bavg)=(%d,%d,%d),valid block count: %d", kFn,
-                gAdvPPInfo.u4R[1], gAdvPPInfo.u4G[1], gAdvPPInfo.u4B[1], gAdvPPInfo.u4Count[1]);
+        VYR_LOG(kAwbCoreTag, "[%s] Sub Cam (Ravg,Gavg,Bavg)=(%d,%d,%d),valid block count: %d", kFn, gAdvPPInfo.u4R[1],
+                gAdvPPInfo.u4G[1], gAdvPPInfo.u4B[1], gAdvPPInfo.u4Count[1]);
 }

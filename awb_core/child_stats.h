@@ -3,9 +3,9 @@
 // and their count. Run by SyncAwbAdvancePP before anything reads gAdvPPInfo.
 #pragma once
 
+#include "exact/short_types.h"
 #include "vyr3a/awb_mapping_records.h"
 #include "vyr3a/awb_records.h"
-#include "exact/short_types.h"
 
 // Rebuilds gAdvPPInfo and the main window g_u4LU_x .. g_u4RD_y for this frame.
 void SyncAwbAdvPPChildStats(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* pMap, SYNC_AWB_INPUT_INFO_STRUCT* pIn);

@@ -64,11 +64,11 @@ namespace {
 
 namespace kernels = vyr3a::kernels;
 namespace platform = vyr3a::platform;
+using kernels::Band;
 using kernels::kAreaNum;
 using kernels::kPlaneH;
 using kernels::kPlaneSize;
 using kernels::kPlaneW;
-using kernels::Band;
 using kernels::Scan;
 
 const char* const kTag = kAwbCoreTag;
@@ -91,8 +91,8 @@ u32 kernel_fill_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, u32 keep_
     if (!platform::use_avx2_kernels()) return 0;
     const u32 done = keep_cols & ~7u;
     if (done > 0 && keep_rows > 0) {
-        kernels::fill_scan_avx2(static_cast<const uint16_t*>(cam.pAaoBuf), ex::umul(5u, cam.u4ParentBlkNumX),
-                                keep_rows, done, planes, x0, x1, y0, y1, sc, cam.rPregain2);
+        kernels::fill_scan_avx2(static_cast<const uint16_t*>(cam.pAaoBuf), ex::umul(5u, cam.u4ParentBlkNumX), keep_rows,
+                                done, planes, x0, x1, y0, y1, sc, cam.rPregain2);
     }
     return done;
 #else
@@ -125,8 +125,8 @@ void scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
     kernels::plain_scan_row(planes, y, x0, x1, sc);
 }
 
-void check_fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, const u32* planes, u32 keep_cols, u32 keep_rows,
-                         u32 x0, u32 x1, u32 y0, u32 y1, const Scan& sc);
+void check_fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, const u32* planes, u32 keep_cols, u32 keep_rows, u32 x0,
+                         u32 x1, u32 y0, u32 y1, const Scan& sc);
 
 // ---- plain rule ----
 // Copies a camera's child blocks, pre-gained, onto its planes (entries outside the camera's grid
@@ -188,8 +188,8 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
 
 // Under VYR3A_CHECK_KERNELS, after the kernels: the camera's kept plane entries and its area
 // tables against the plain fill and white test, run on planes of their own.
-void check_fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, const u32* planes, u32 keep_cols, u32 keep_rows,
-                         u32 x0, u32 x1, u32 y0, u32 y1, const Scan& sc) {
+void check_fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, const u32* planes, u32 keep_cols, u32 keep_rows, u32 x0,
+                         u32 x1, u32 y0, u32 y1, const Scan& sc) {
 #if VYR3A_CHECK_KERNELS
     static u32 plain_planes[4 * kPlaneSize];
     const uint16_t* const blocks = static_cast<const uint16_t*>(cam.pAaoBuf);

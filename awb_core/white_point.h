@@ -7,4 +7,3 @@
 #include "vyr3a/awb_core.h"
 
 // calPpWpGainWeight and SyncAwbWhitePoint are declared in vyr3a/awb_core.h.
-

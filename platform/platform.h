@@ -72,11 +72,11 @@ void set_property(const char* key, const char* value);
 // in a variable goes to ::vyr3a::platform::log instead). The call that is never made keeps the
 // compiler's printf checks of the arguments against the format.
 #define VYR_LOG_FORMAT_(fmt, ...) fmt
-#define VYR_LOG(tag, ...)                                                                          \
-    do {                                                                                           \
-        struct vyr_format_ {                                                                       \
-            static constexpr decltype(auto) get() { return VYR_LOG_FORMAT_(__VA_ARGS__, 0); }      \
-        };                                                                                         \
-        if (false) ::vyr3a::platform::log(tag, __VA_ARGS__);                                       \
-        ::vyr3a::platform::log_line<vyr_format_>(tag, __VA_ARGS__);                                \
+#define VYR_LOG(tag, ...) \
+    do { \
+        struct vyr_format_ { \
+            static constexpr decltype(auto) get() { return VYR_LOG_FORMAT_(__VA_ARGS__, 0); } \
+        }; \
+        if (false) ::vyr3a::platform::log(tag, __VA_ARGS__); \
+        ::vyr3a::platform::log_line<vyr_format_>(tag, __VA_ARGS__); \
     } while (0)

@@ -14,8 +14,8 @@
 #include "ae_core/regression.h"
 #include "ae_core/state.h"
 #include "platform/kernels.h"
-#include "vyr3a/ae_records.h"
 #include "support/log_capture.h"
+#include "vyr3a/ae_records.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ Ref reference_w(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     const u32 a0 = s[0] / kBlocks, a1 = s[1] / kBlocks, a2 = s[2] / kBlocks;
     const u32 w = (a0 + a1 + a2) / 3u;
     char line[128];
-    std::snprintf(line, sizeof line, "[%s] Mono    W (%3d %3d %3d)  W %3d", "GetStaticAverageW",
-                  static_cast<int>(a0), static_cast<int>(a1), static_cast<int>(a2), static_cast<int>(w));
+    std::snprintf(line, sizeof line, "[%s] Mono    W (%3d %3d %3d)  W %3d", "GetStaticAverageW", static_cast<int>(a0),
+                  static_cast<int>(a1), static_cast<int>(a2), static_cast<int>(w));
     return {w, line};
 }
 
@@ -110,8 +110,9 @@ INSTANTIATE_TEST_SUITE_P(Kernels, FastpathAeKernels, ::testing::ValuesIn(kKernel
 TEST_P(FastpathAeKernels, SaturatedBuffersAtTheWeightSumBoundaryMatchPlainLoops) {
     // All levels 255 (the largest luminance and the fullest 16-bit channel words) and levels
     // just below, with weight sums on both sides of the limit where the hold is dropped.
-    const u32 weights[][3] = {{2990, 5870, 1140}, {2990, 5870, 1179}, {2990, 5870, 1180}, {3346, 3346, 3347},
-                              {3347, 3347, 3346}, {10039, 0, 0}, {0, 10040, 0}, {0, 0, 9999}, {32767, 32767, 32767}};
+    const u32 weights[][3] = {{2990, 5870, 1140}, {2990, 5870, 1179}, {2990, 5870, 1180},
+                              {3346, 3346, 3347}, {3347, 3347, 3346}, {10039, 0, 0},
+                              {0, 10040, 0},      {0, 0, 9999},       {32767, 32767, 32767}};
     std::vector<u8> mem(480 * 90 + 16);
     for (u8 level : {u8{255}, u8{254}, u8{250}}) {
         for (size_t i = 0; i < mem.size(); ++i) mem[i] = i % 7 == 3 ? static_cast<u8>(level - i % 3) : level;
@@ -164,8 +165,12 @@ void random_averages(std::mt19937& rng, int k) {
     u32 c[3];
     switch (k % 5) {
         case 0: c[0] = 2990, c[1] = 5870, c[2] = 1140; break;
-        case 1: for (u32& v : c) v = 32760 + rng() % 16; break;
-        case 2: for (u32& v : c) v = rng() % 3 == 0 ? rng() : rng() % 40000; break;
+        case 1:
+            for (u32& v : c) v = 32760 + rng() % 16;
+            break;
+        case 2:
+            for (u32& v : c) v = rng() % 3 == 0 ? rng() : rng() % 40000;
+            break;
         case 3: c[0] = 3333 + rng() % 3, c[1] = 3333 + rng() % 3, c[2] = 3334 - rng() % 3; break;
         default:  // sums around 10039, where the fast path stops holding the level at 255
             c[0] = rng() % 5000, c[1] = rng() % (5000 - c[0] / 2), c[2] = 10037 + rng() % 5 - c[0] - c[1];
@@ -175,8 +180,8 @@ void random_averages(std::mt19937& rng, int k) {
     std::vector<u8> mem(static_cast<size_t>(line) * 90 + 16, 0);
     const int style = static_cast<int>(rng() % 3);
     for (auto& b : mem) {
-        b = style == 0 ? static_cast<u8>(rng()) : (style == 1 ? static_cast<u8>(250 + rng() % 6)
-                                                              : static_cast<u8>(rng() % 64));
+        b = style == 0 ? static_cast<u8>(rng())
+                       : (style == 1 ? static_cast<u8>(250 + rng() % 6) : static_cast<u8>(rng() % 64));
     }
     SYNC_AE_AAO_BUFFER_INTO_STRUCT buf{};
     buf.pAaoBuf = mem.data();

@@ -18,12 +18,12 @@
 #include "awb_core/child_stats.h"
 #include "awb_core/state.h"
 #include "awb_core/white_point.h"
-#include "support/awb_input.h"
 #include "exact/exact.h"
 #include "platform/kernels.h"
+#include "support/awb_input.h"
+#include "support/log_capture.h"
 #include "vyr3a/awb_mapping_records.h"
 #include "vyr3a/awb_records.h"
-#include "support/log_capture.h"
 
 namespace {
 
@@ -159,7 +159,8 @@ StatsRef reference_child_stats(const SYNC_AWB_AAO_MAPPING_INFO_STRUCT& m, const 
         u32* v[3] = {&R[c], &G[c], &B[c]};
         const i32 d[3] = {p.i4R, p.i4G, p.i4B};
         for (int i = 0; i < 3; ++i)
-            *v[i] = first ? ex::umul(ex::udiv(*v[i], ex::u32(d[i])), 512) : ex::udiv(ex::umul(*v[i], 512), ex::u32(d[i]));
+            *v[i] = first ? ex::umul(ex::udiv(*v[i], ex::u32(d[i])), 512)
+                          : ex::udiv(ex::umul(*v[i], 512), ex::u32(d[i]));
     }
     for (int c = 0; c < 2; ++c) {
         if (N[c] == 0) continue;
@@ -207,13 +208,15 @@ public:
         }
         auto corner = [&](i32 lim) {
             const u32 p = rng_() % 8;
-            return p == 0 ? -static_cast<i32>(rng_() % 20) : (p == 1 ? lim + static_cast<i32>(rng_() % 20) : static_cast<i32>(rng_() % (lim + 1)));
+            return p == 0 ? -static_cast<i32>(rng_() % 20)
+                          : (p == 1 ? lim + static_cast<i32>(rng_() % 20) : static_cast<i32>(rng_() % (lim + 1)));
         };
         map.rMainLU = {corner(30), corner(20)};
         map.rMainRD = {corner(kW), corner(kH)};
         map.rMain2LU = {corner(30), corner(20)};
         map.rMain2RD = {corner(kW), corner(kH)};
-        if (rng_() % 3 == 0) map.rMainLU = {0, 0}, map.rMainRD = {120, 90}, map.rMain2LU = {0, 0}, map.rMain2RD = {119, 89};
+        if (rng_() % 3 == 0)
+            map.rMainLU = {0, 0}, map.rMainRD = {120, 90}, map.rMain2LU = {0, 0}, map.rMain2RD = {119, 89};
         in_->rLocationTrans.CamFovRatio = rng_() % 2 ? 32 : 40;
     }
 
@@ -357,8 +360,9 @@ void white_band_edges(Frame& f, std::mt19937& rng, int k) {
 
 // Ratio bands that no quotient can lie in (a low edge at the top of the range, or edges
 // too close), the widest ones and a few ordinary ones, on random frames.
-const u32 bands[][2] = {{0xffffffffu, 0xffffffffu}, {0xfffffffeu, 0xffffffffu}, {0, 0xffffffffu},
-                        {0, 1},  {7, 7},  {0, 2},  {100, 90000}, {0xfffffffdu, 0xffffffffu}};
+const u32 bands[][2] = {
+    {0xffffffffu, 0xffffffffu}, {0xfffffffeu, 0xffffffffu}, {0, 0xffffffffu}, {0, 1}, {7, 7}, {0, 2}, {100, 90000},
+    {0xfffffffdu, 0xffffffffu}};
 void white_band_extremes(Frame& f, std::mt19937& rng, int k) {
     random_frame(f, rng);
     SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
@@ -565,8 +569,19 @@ void grey_blocks(Frame& f, std::mt19937& rng, int k) {
 // counts, INT_MIN / -1, levels whose 4 x wraps, light modes outside 0..7, grids of every width.
 void blending_sums(Frame&, std::mt19937& rng, int k) {
     // Levels whose 4 x lies on either side of 2^24 (single or double precision quotients).
-    const i32 levels[] = {0,       1, -1, INT32_MIN, INT32_MAX, 1 << 29, (1 << 29) - 1, -(1 << 29),
-                          1 << 22, (1 << 22) - 1, -(1 << 22), -(1 << 22) + 1, 4194301};
+    const i32 levels[] = {0,
+                          1,
+                          -1,
+                          INT32_MIN,
+                          INT32_MAX,
+                          1 << 29,
+                          (1 << 29) - 1,
+                          -(1 << 29),
+                          1 << 22,
+                          (1 << 22) - 1,
+                          -(1 << 22),
+                          -(1 << 22) + 1,
+                          4194301};
     const i32 counts[] = {0, 1, -1, 25, 24, 7, INT32_MIN, INT32_MAX, 3, 1 << 24, (1 << 24) - 1, -((1 << 24) - 1)};
     std::unique_ptr<SYNC_AWB_INPUT_INFO_STRUCT> in(new SYNC_AWB_INPUT_INFO_STRUCT);
     std::memset(in.get(), 0, sizeof *in);
@@ -580,10 +595,13 @@ void blending_sums(Frame&, std::mt19937& rng, int k) {
         const bool wild = rng() % 3 == 0;
         for (int y = 0; y < 25; ++y)
             for (int x = 0; x < 25; ++x) {
-                cam.i4ParentBlkLightMode[y][x] = wild && rng() % 4 == 0 ? static_cast<i32>(rng()) - 4 : static_cast<i32>(rng() % 9);
+                cam.i4ParentBlkLightMode[y][x] = wild && rng() % 4 == 0 ? static_cast<i32>(rng()) - 4
+                                                                        : static_cast<i32>(rng() % 9);
                 cam.i4ParentBlkCount[y][x] = wild ? counts[rng() % 12] : static_cast<i32>(rng() % 26);
                 i32* v[3] = {&cam.i4ParentBlkR[y][x], &cam.i4ParentBlkG[y][x], &cam.i4ParentBlkB[y][x]};
-                for (i32* p : v) *p = wild ? (rng() % 2 ? levels[rng() % 13] : static_cast<i32>(rng())) : static_cast<i32>(rng() % 6400);
+                for (i32* p : v)
+                    *p = wild ? (rng() % 2 ? levels[rng() % 13] : static_cast<i32>(rng()))
+                              : static_cast<i32>(rng() % 6400);
             }
     }
     BlendingTh[0] = static_cast<i32>(rng() % 20);
@@ -679,7 +697,8 @@ TEST(FastpathAwb, FirstRawLevelOfAThresholdMatchesASearchOfTheScaledLevels) {
         while (lo < hi) {
             const u32 mid = (lo + hi) / 2;
             if (scaled(mid, p) >= t) hi = mid;
-            else lo = mid + 1;
+            else
+                lo = mid + 1;
         }
         return lo;
     };
