@@ -15,6 +15,7 @@
 #include "awb_core/pass.h"
 #include "vyr3a/sync_ae.h"
 #include "vyr3a/sync_awb.h"
+#include "platform/kernels.h"
 #include "platform/platform.h"
 #include "tests/support/record_builders.h"
 #include "vyr3a/ae_records.h"
