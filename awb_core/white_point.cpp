@@ -332,9 +332,11 @@ u32 raw_limit(i32 gain, u32 lim) {
 // Fills and scans the first `vecCols` (a multiple of 8) columns of every kept row, eight
 // blocks at a time; the caller does the rest of each row. 8 | 40, so a group never straddles
 // an area. The areas' sums are kept as sums of raw levels and taken times the pre-gains once
-// at the end, with main's gain: the plane value is level x pre-gain wrapped to 32 bits, and
-// the wrapped sum of gain x v is gain x (the wrapped sum of v), wrapped. Segments outside the
-// window are only filled; those wholly inside it are tested without column masks.
+// at the end (then with main's gain as add_to_area does): every level the kernel sums has an
+// exact plane value level x pre-gain below 2^31 (larger ones send their segment to the plain
+// walk), so the 64-bit sum of the plane values is the pre-gain times the sum of the levels.
+// Segments outside the window are only filled; those wholly inside it are tested without
+// column masks.
 template <bool kScale512, bool kGreen512, bool kSmallRB, bool kSameBands>
 __attribute__((target("avx2"))) void fill_scan_avx2(const uint16_t* blocks, u32 cols, u32 rows, u32 vecCols,
                                                     u32* planes, u32 x0, u32 x1, u32 y0, u32 y1, const Scan& sc,

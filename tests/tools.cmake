@@ -16,6 +16,44 @@ if(TARGET vyr3a_toolkit)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endif()
 
+# The photographs of the picture tests come from a Debian package, fetched once per build tree.
+if(TARGET vyr3a_toolkit)
+  set(VYR3A_TEST_PICTURES ${CMAKE_BINARY_DIR}/test-pictures/pictures)
+  add_test(NAME fetch_test_pictures
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/fetch-test-pictures ${CMAKE_BINARY_DIR}/test-pictures)
+  set_tests_properties(fetch_test_pictures PROPERTIES FIXTURES_SETUP test_pictures)
+  add_executable(vyr3a_picture_tests ${CMAKE_CURRENT_SOURCE_DIR}/tools/picture_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/scene_test.cpp)
+  target_link_libraries(vyr3a_picture_tests PRIVATE vyr3a_toolkit GTest::gtest GTest::gtest_main)
+  target_compile_definitions(vyr3a_picture_tests PRIVATE VYR3A_TEST_PICTURES="${VYR3A_TEST_PICTURES}"
+    VYR3A_SIM_EXE="$<TARGET_FILE:vyr3a-sim>")
+  add_dependencies(vyr3a_picture_tests vyr3a-sim)
+  gtest_discover_tests(vyr3a_picture_tests DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES FIXTURES_REQUIRED test_pictures)
+endif()
+
+# vyr3a-log against the simulator's own log, rewritten as logcat prints it.
+if(TARGET vyr3a_toolkit)
+  add_executable(vyr3a_log_tests ${CMAKE_CURRENT_SOURCE_DIR}/tools/log_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/device_log_test.cpp)
+  target_link_libraries(vyr3a_log_tests PRIVATE vyr3a_toolkit GTest::gtest GTest::gtest_main)
+  target_compile_definitions(vyr3a_log_tests PRIVATE
+    VYR3A_SIM_EXE="$<TARGET_FILE:vyr3a-sim>" VYR3A_LOG_EXE="$<TARGET_FILE:vyr3a-log>"
+    VYR3A_LOG_REPORT_FORMAT_MD="${PROJECT_SOURCE_DIR}/tools/LOG_REPORT_FORMAT.md")
+  add_dependencies(vyr3a_log_tests vyr3a-sim vyr3a-log)
+  gtest_discover_tests(vyr3a_log_tests DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()
+
+# The report pages in a real browser (Debian's chromium, headless); screenshots kept in
+# test-output/report-page.
+if(TARGET vyr3a_toolkit)
+  add_test(NAME report_page_in_browser
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tools/report_page_test.sh $<TARGET_FILE:vyr3a-sim>
+            $<TARGET_FILE:vyr3a-log> ${PROJECT_SOURCE_DIR} ${VYR3A_TEST_PICTURES}
+            ${CMAKE_BINARY_DIR}/test-output/report-page)
+  set_tests_properties(report_page_in_browser PROPERTIES FIXTURES_REQUIRED test_pictures)
+endif()
+
 # The debug-record tables of the integration guide are the decoder's own.
 if(TARGET vyr3a-dbg)
   add_test(NAME Docs.DebugFieldTables

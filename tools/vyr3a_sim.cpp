@@ -10,6 +10,7 @@
 
 #include "lib/cli_common.h"
 #include "lib/compare.h"
+#include "lib/photo_scene.h"
 #include "lib/report.h"
 #include "lib/sim_model.h"
 #include "lib/simulator.h"
@@ -28,6 +29,8 @@ struct Options {
     std::string regression = "auto";
     std::string log_path, dump_dir;
     std::vector<std::string> props;
+    std::string scene_image;
+    std::vector<std::string> scene_pair;
     bool quiet = false, no_progress = false, compare = false;
 };
 
@@ -160,6 +163,16 @@ int run(int argc, char** argv) {
     app.add_option("--scene", cfg.scene, "scene preset: studio or flat")
         ->check(CLI::IsMember(scene_presets()))
         ->capture_default_str();
+    CLI::Option* image = app.add_option("--scene-image", o.scene_image,
+                                        "a photograph (PNG or JPEG) as the scene: the wider camera sees all of it, the "
+                                        "narrower its middle");
+    CLI::Option* pair =
+        app.add_option("--scene-pair", o.scene_pair,
+                       "LEFT RIGHT: a stereo pair (PNG or JPEG) as the scene, the main camera sees LEFT, "
+                       "the second camera RIGHT")
+            ->expected(2);
+    image->excludes(pair);
+    app.get_option("--scene")->excludes(image)->excludes(pair);
     app.add_option("--ae-mode", o.ae_mode, "AE sync mode: index, exptime, gain, copy (or 0-3)")->capture_default_str();
     app.add_option("--ae-policy", o.ae_policy,
                    "AE sync policy: 1 chooses the master each frame (fewest P-line entries), 0 keeps the main camera")
@@ -188,6 +201,23 @@ int run(int argc, char** argv) {
     int rc = kExitOk;
     if (!parse_command_line(app, argc, argv, kTool, rc)) return rc;
     if (!check_values(o)) return kExitUsage;
+    if (!o.scene_image.empty() || !o.scene_pair.empty()) {
+        // The pictures are read before anything is written.
+        Rig rig;
+        make_rig(cfg.rig, rig);
+        std::shared_ptr<const Scene> scenes[2];
+        std::string err;
+        const bool is_pair = !o.scene_pair.empty();
+        if (!photo_scenes(rig, is_pair ? o.scene_pair[0] : o.scene_image, is_pair ? o.scene_pair[1] : "", scenes,
+                          err)) {
+            const std::string what = is_pair ? "--scene-pair" : "--scene-image";
+            const size_t colon = err.find(": ");
+            return fail_line(kTool, what + " " + err.substr(0, colon), err.substr(colon + 2)), kExitFailure;
+        }
+        cfg.scene = scenes[0]->name();
+        cfg.scene_source = scenes[0];
+        if (is_pair) cfg.scene_sub = scenes[1];
+    }
     for (const std::string& p : o.props) set_property_assignment(p);
     CreatedPaths created;
     if (!check_outputs(o, created)) return created.undo(), kExitFailure;

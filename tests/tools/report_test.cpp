@@ -45,13 +45,27 @@ std::vector<std::string> documented_columns(const std::string& doc, const std::s
     return cols;
 }
 
-std::set<std::string> files_in(const std::string& dir) {
+// Every file under `dir`, subdirectories' files as "SUB/NAME".
+std::set<std::string> files_in(const std::string& dir, const std::string& prefix = "") {
     std::set<std::string> s;
     DIR* d = ::opendir(dir.c_str());
-    for (dirent* e; d != nullptr && (e = ::readdir(d)) != nullptr;)
-        if (e->d_name[0] != '.') s.insert(e->d_name);
+    for (dirent* e; d != nullptr && (e = ::readdir(d)) != nullptr;) {
+        if (e->d_name[0] == '.') continue;
+        const std::string name = e->d_name;
+        std::set<std::string> sub = files_in(dir + "/" + name, prefix + name + "/");
+        if (e->d_type == DT_DIR) s.insert(sub.begin(), sub.end());
+        else
+            s.insert(prefix + name);
+    }
     if (d != nullptr) ::closedir(d);
     return s;
+}
+
+// The heading a file is documented under: numbered files by their pattern
+// (views/step_3.png under views/step_<n>.png).
+std::string documented_as(const std::string& f) {
+    static const std::regex numbered("_[0-9]+\\.");
+    return std::regex_replace(f, numbered, "_<n>.");
 }
 
 }  // namespace
@@ -70,7 +84,9 @@ TEST(ToolsReport, DocumentedColumnsAreTheCsvHeaderAndEveryFileIsListed) {
     EXPECT_EQ(listed, files_in(d));
     EXPECT_TRUE(listed.count("sync.log"));
     EXPECT_EQ(j["log"], d + "/sync.log");
-    for (const std::string& f : listed) EXPECT_NE(doc.find("## `" + f + "`"), std::string::npos) << f;
+    EXPECT_TRUE(listed.count("index.html"));
+    EXPECT_TRUE(listed.count("views/step_5.png"));
+    for (const std::string& f : listed) EXPECT_NE(doc.find("## `" + documented_as(f) + "`"), std::string::npos) << f;
 }
 
 TEST(ToolsReport, RowNPlusOneOfTheCsvAppliesTheOutputsOfFrameN) {

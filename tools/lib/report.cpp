@@ -13,6 +13,8 @@
 #include <functional>
 #include <sstream>
 
+#include "sim_page.h"
+
 namespace vyr3a_tools {
 
 namespace {
@@ -376,6 +378,7 @@ namespace {
 std::string render_csv(const ReportInput& in) { return frames_csv(in.res); }
 std::string render_summary(const ReportInput& in) { return summary_json(in).dump(2) + "\n"; }
 std::string render_chart(const ReportInput& in) { return chart_svg(in.cfg, in.res); }
+std::string render_index(const ReportInput& in) { return sim_index_html(in); }
 std::string render_outputs(const ReportInput& in) {
     std::string outputs;
     for (const std::string& s : in.res.outputs_text) outputs += s;
@@ -395,10 +398,8 @@ std::string log_in_dir(const ReportInput& in) {
 
 const std::vector<ReportFile>& report_files() {
     static const std::vector<ReportFile> v{
-        {"frames.csv", render_csv},
-        {"summary.json", render_summary},
-        {"chart.svg", render_chart},
-        {"outputs.txt", render_outputs},
+        {"frames.csv", render_csv},      {"summary.json", render_summary}, {"chart.svg", render_chart},
+        {"outputs.txt", render_outputs}, {"index.html", render_index},
     };
     return v;
 }
@@ -406,6 +407,7 @@ const std::vector<ReportFile>& report_files() {
 std::vector<std::string> listed_files(const ReportInput& in) {
     std::vector<std::string> names;
     for (const ReportFile& f : report_files()) names.push_back(f.name);
+    for (const StepView& v : in.res.views) names.push_back(view_file(v));
     std::string log = log_in_dir(in);
     if (!log.empty()) names.push_back(log);
     return names;
@@ -481,7 +483,7 @@ bool write_report(const ReportInput& in, std::string& err) {
             return false;
         }
     }
-    return true;
+    return write_views(in.dir, in.res, err);
 }
 
 }  // namespace vyr3a_tools

@@ -582,4 +582,49 @@ Rendered render_overlap(const CameraModel& cam, const RawImage& raw, const Appli
     return r;
 }
 
+void render_view(const CameraModel& cam, const Scene& scene, const Light& light, const Applied& ap, double half, int w,
+                 int h, uint8_t* dst, size_t stride) {
+    const Vec3 ill = illuminant(light.cct);
+    const double level = std::pow(2.0, light.bv / 10.0) * kSceneScale;
+    const double e = total_exposure(ap.ev);
+    const double g = ap.wb.i4G > 0 ? ap.wb.i4G : 512;
+    const Vec3 wb{ap.wb.i4R / g, 1.0, ap.wb.i4B / g};
+    const double k = cam.sensitivity * e;
+    // Linear level 0..255 of the camera's output to sRGB for the screen, in steps of 1/16.
+    static const std::vector<uint8_t> kEncode = [] {
+        std::vector<uint8_t> t(255 * 16 + 1);
+        for (size_t i = 0; i < t.size(); ++i) {
+            double v = i / (255.0 * 16.0);
+            v = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+            t[i] = static_cast<uint8_t>(std::lround(v * 255.0));
+        }
+        return t;
+    }();
+    auto encode = [](double lin) {
+        return kEncode[static_cast<size_t>(std::lround(std::clamp(lin, 0.0, 255.0) * 16.0))];
+    };
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = dst + static_cast<size_t>(y) * stride;
+        const double cv = 0.5 + ((y + 0.5) / h - 0.5) * 2.0 * half;
+        const double v = 0.5 + (cv - 0.5) * cam.fov;
+        for (int x = 0; x < w; ++x) {
+            const double cu = 0.5 + ((x + 0.5) / w - 0.5) * 2.0 * half;
+            const double u = 0.5 + (cu - 0.5) * cam.fov;
+            const Vec3 rho = scene.reflectance(u, v);
+            const Vec3 resp = mul(cam.sensor,
+                                  Vec3{rho.r * ill.r * level, rho.g * ill.g * level, rho.b * ill.b * level});
+            uint8_t* px = row + 3 * x;
+            if (cam.mono) {
+                const uint8_t m = encode(std::min(255.0, resp.r * k * cam.module_dev.g));
+                px[0] = px[1] = px[2] = m;
+                continue;
+            }
+            const Vec3 l{std::min(255.0, resp.r * k * cam.module_dev.r), std::min(255.0, resp.g * k * cam.module_dev.g),
+                         std::min(255.0, resp.b * k * cam.module_dev.b)};
+            const Vec3 o = mul(cam.ccm, Vec3{l.r * wb.r, l.g, l.b * wb.b});
+            px[0] = encode(o.r), px[1] = encode(o.g), px[2] = encode(o.b);
+        }
+    }
+}
+
 }  // namespace vyr3a_tools

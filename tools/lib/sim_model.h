@@ -176,4 +176,11 @@ struct Rendered {
 };
 Rendered render_overlap(const CameraModel& cam, const RawImage& raw, const Applied& ap, double overlap_fov);
 
+// The picture one camera renders of the middle part of its view (half-width `half` of its
+// view, 0.5 the whole) at w x h pixels with the applied exposure and white balance, as 8-bit
+// sRGB (the AE target level shows as an 18% grey); noise-free. `dst` holds rows of `stride`
+// bytes.
+void render_view(const CameraModel& cam, const Scene& scene, const Light& light, const Applied& ap, double half, int w,
+                 int h, uint8_t* dst, size_t stride);
+
 }  // namespace vyr3a_tools

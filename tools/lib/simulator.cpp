@@ -17,6 +17,7 @@
 
 #include "capture.h"
 #include "debug_fields.h"
+#include "photo_scene.h"
 #include "sim_model.h"
 #include "vyr3a/ae_records.h"
 #include "vyr3a/awb_records.h"
@@ -200,10 +201,10 @@ bool valid_rig(const std::string& rig) {
 struct Simulation::Impl {
     SimConfig cfg;
     Rig rig;
-    std::shared_ptr<const Scene> scene;
+    std::shared_ptr<const Scene> scene, scene_cam[2];
     Schedule sched;
     bool regression = false;
-    double overlap = 1;
+    double overlap[2] = {1, 1};  // per camera, the part of the main camera's view both see
     CamData cd[2];
     SYNC_AE_INIT_INFO_STRUCT ae_init{};
     std::unique_ptr<SYNC_AWB_INIT_INFO_STRUCT> awb_init = std::make_unique<SYNC_AWB_INIT_INFO_STRUCT>();
@@ -229,6 +230,7 @@ struct Simulation::Impl {
     }
     ~Impl() { release(); }
     bool frame(std::string& err);
+    void capture_views(int f, const Light& light);
     void feed_library(World& s);
 };
 
@@ -248,6 +250,7 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
         err = "--rig " + cfg.rig + " : unknown rig preset";
         return false;
     }
+    if (cfg.scene_sub) pair_geometry(m.rig);
     m.scene = cfg.scene_source ? cfg.scene_source : std::shared_ptr<const Scene>(make_scene(cfg.scene));
     if (!m.scene) {
         err = "--scene " + cfg.scene + " : unknown scene preset";
@@ -257,7 +260,10 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
     m.regression = cfg.regression < 0 ? rig.regression : cfg.regression != 0;
     m.sched.frames = cfg.frames;
     m.res.colour = !rig.cam[1].mono;
-    m.overlap = std::min(rig.cam[0].fov, rig.cam[1].fov);
+    m.scene_cam[0] = m.scene;
+    m.scene_cam[1] = cfg.scene_sub ? cfg.scene_sub : m.scene;
+    for (int c = 0; c < 2; ++c)
+        m.overlap[c] = cfg.scene_sub ? rig.cam[c].fov : std::min(rig.cam[0].fov, rig.cam[1].fov);
 
     for (int c = 0; c < 2; ++c) {
         const CameraModel& cam = rig.cam[c];
@@ -332,7 +338,7 @@ void Simulation::Impl::feed_library(World& s) {
 bool Simulation::Impl::frame(std::string& err) {
     const int f = next;
     const Light light = sched.at(f);
-    for (int c = 0; c < 2; ++c) render_raw(rig.cam[c], *scene, light, frame_seed(cfg.seed, f, c), raw[c]);
+    for (int c = 0; c < 2; ++c) render_raw(rig.cam[c], *scene_cam[c], light, frame_seed(cfg.seed, f, c), raw[c]);
     FrameMetrics fm;
     fm.frame = f;
     fm.time_s = f / cfg.fps;
@@ -346,7 +352,7 @@ bool Simulation::Impl::frame(std::string& err) {
         Rendered r[2];
         for (int c = 0; c < 2; ++c) {
             measure(rig.cam[c], raw[c], w.applied[c].ev, w.st[c]);
-            r[c] = render_overlap(rig.cam[c], raw[c], w.applied[c], overlap);
+            r[c] = render_overlap(rig.cam[c], raw[c], w.applied[c], overlap[c]);
         }
         compare(r[0], r[1], res.colour, mw);
         for (int c = 0; c < 2; ++c) {
@@ -354,6 +360,9 @@ bool Simulation::Impl::frame(std::string& err) {
             w.awb[c].step(rig.cam[c], w.st[c]);
         }
     }
+    // The last frame of a light step that has settled: what both worlds' cameras rendered.
+    if (cfg.views && fm.settled && (f + 1 == cfg.frames || sched.segment_of(f + 1) != sched.segment_of(f)))
+        capture_views(f, light);
     // Free world: each camera applies its own decision.
     for (int c = 0; c < 2; ++c) {
         worlds[0].applied[c].ev = rig.cam[c].pline[worlds[0].ae[c].index];
@@ -392,6 +401,27 @@ bool Simulation::Impl::frame(std::string& err) {
     res.frames.push_back(fm);
     ++next;
     return true;
+}
+
+void Simulation::Impl::capture_views(int f, const Light& light) {
+    StepView v;
+    v.step = sched.segment_of(f) + 1;
+    v.frame = f;
+    v.bv = light.bv;
+    v.cct = light.cct;
+    v.rgb.assign(static_cast<size_t>(StepView::kWidth) * StepView::kHeight * 3, 255);
+    const size_t stride = static_cast<size_t>(StepView::kWidth) * 3;
+    for (int wi = 0; wi < 2; ++wi) {
+        const World& w = worlds[wi == 0 ? 1 : 0];  // top row: the library's settings
+        for (int c = 0; c < 2; ++c) {
+            const int x0 = StepView::kGap + c * (StepView::kViewW + StepView::kGap);
+            const int y0 = StepView::kGap + wi * (StepView::kViewH + StepView::kGap);
+            const double half = overlap[c] / (2.0 * rig.cam[c].fov);
+            render_view(rig.cam[c], *scene_cam[c], light, w.applied[c], half, StepView::kViewW, StepView::kViewH,
+                        &v.rgb[static_cast<size_t>(y0) * stride + static_cast<size_t>(x0) * 3], stride);
+        }
+    }
+    res.views.push_back(std::move(v));
 }
 
 bool Simulation::step(std::string& err) {

@@ -20,6 +20,9 @@ struct SimConfig {
     std::string rig = "tele";
     std::string scene = "studio";               // preset name, or the source's name for reports
     std::shared_ptr<const Scene> scene_source;  // when set, used instead of the preset
+    std::shared_ptr<const Scene> scene_sub;     // the second camera's own scene (a stereo pair:
+                                                // each camera's whole view is the shared one)
+    bool views = true;                          // render each settled light step's pictures
     int ae_mode = 0;                            // SYNC_AE_MODE_SELECTION
     int ae_policy = 0;                          // u4SyncPolicy
     int awb_method = 0;                         // SyncMode of the AWB tuning
@@ -51,6 +54,18 @@ struct Stat {
     double median = 0, p90 = 0, mean = 0;
 };
 
+// What both cameras rendered of the view they share at the last frame of one light step
+// (once settled), with the library's settings (top row) and free-running (bottom row), main
+// camera left: four panels of kViewW x kViewH pixels, 8-bit RGB.
+struct StepView {
+    static constexpr int kViewW = 320, kViewH = 240, kGap = 8;
+    static constexpr int kWidth = 2 * kViewW + 3 * kGap, kHeight = 2 * kViewH + 3 * kGap;
+    int step = 0;  // 1 for the first light
+    int frame = 0;
+    double bv = 0, cct = 0;
+    std::vector<uint8_t> rgb;  // kWidth x kHeight x 3
+};
+
 struct SimResult {
     std::vector<FrameMetrics> frames;
     std::vector<std::string> outputs_text;  // the library's per-frame outputs, replay's text form
@@ -59,6 +74,7 @@ struct SimResult {
     Stat brightness_sync, brightness_free;  // |EV| over the settled frames
     Stat colour_sync, colour_free;          // percent over the settled frames
     double wall_seconds = 0;
+    std::vector<StepView> views;  // one per light step that settled
 };
 
 bool valid_rig(const std::string& rig);

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The report pages as a user opens them: the simulator's report on the built-in scene and on
+# a real stereo pair (from Debian's python3-skimage, see scripts/fetch-test-pictures), and
+# vyr3a-log's report of the simulator's own log, each opened from the file system in headless
+# chromium with every picture and the chart loaded; the screenshots stay in OUT.
+# Usage: report_page_test.sh SIM LOG SOURCE_DIR PICTURES OUT
+set -euo pipefail
+sim=$1 log=$2 src=$3 pictures=$4 out=$5
+rm -rf "$out" && mkdir -p "$out"
+"$sim" -q --no-progress -o "$out/sim" >/dev/null
+"$sim" -q --no-progress -o "$out/pair" --scene-pair "$pictures/motorcycle_left.png" "$pictures/motorcycle_right.png" >/dev/null
+"$log" -q "$out/sim/sync.log" -o "$out/log"
+# The chart and one picture per light step (five).
+bash "$src/scripts/check-report-page" "$out/sim" "$out/sim-page.png" 6
+bash "$src/scripts/check-report-page" "$out/pair" "$out/pair-page.png" 6
+bash "$src/scripts/check-report-page" "$out/log" "$out/log-page.png" 1

@@ -1,0 +1,122 @@
+// Simulator report page.
+#include "sim_page.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "cli_common.h"
+#include "html_page.h"
+#include "picture.h"
+
+namespace vyr3a_tools {
+
+namespace {
+
+std::string num(double v, const char* f) {
+    char b[64];
+    std::snprintf(b, sizeof b, f, v);
+    return b;
+}
+
+std::string verdict(double sync, double free) {
+    if (sync <= 0 && free <= 0) return "equal";
+    if (sync <= 0) return "sync exact";
+    double r = free / sync;
+    return r >= 1 ? num(r, "%.1fx closer with sync") : num(1 / r, "%.1fx worse with sync");
+}
+
+}  // namespace
+
+std::string sim_index_html(const ReportInput& in) {
+    const SimConfig& cfg = in.cfg;
+    const SimResult& res = in.res;
+    HtmlPage p;
+    p.title = "vyr3a-sim: rig " + cfg.rig + ", scene " + cfg.scene;
+    p.paragraphs.push_back(std::to_string(cfg.frames) + " frames at " + num(cfg.fps, "%g") +
+                           " fps. Each frame both cameras see the scene; in one world the library's settings are "
+                           "applied, in the other each camera runs free. The figures count the " +
+                           std::to_string(res.settled_frames) + " frames after each light step has settled.");
+    HtmlTable sum{"How closely the two cameras agree", {"measure", "with sync", "free-running", "verdict"}, {}};
+    sum.rows.push_back({"brightness mismatch |EV|, median", num(res.brightness_sync.median, "%.3f"),
+                        num(res.brightness_free.median, "%.3f"),
+                        verdict(res.brightness_sync.median, res.brightness_free.median)});
+    sum.rows.push_back({"brightness mismatch |EV|, p90", num(res.brightness_sync.p90, "%.3f"),
+                        num(res.brightness_free.p90, "%.3f"),
+                        verdict(res.brightness_sync.p90, res.brightness_free.p90)});
+    if (res.colour) {
+        sum.rows.push_back({"colour difference %, median", num(res.colour_sync.median, "%.2f"),
+                            num(res.colour_free.median, "%.2f"),
+                            verdict(res.colour_sync.median, res.colour_free.median)});
+        sum.rows.push_back({"colour difference %, p90", num(res.colour_sync.p90, "%.2f"),
+                            num(res.colour_free.p90, "%.2f"), verdict(res.colour_sync.p90, res.colour_free.p90)});
+    } else {
+        sum.rows.push_back({"colour difference", "-", "-", "not measured (the second camera is mono)"});
+    }
+    HtmlTable set{"Settings", {"setting", "value"}, {}};
+    set.rows = {{"rig", cfg.rig},
+                {"scene", cfg.scene},
+                {"AE sync mode", std::to_string(cfg.ae_mode)},
+                {"AE sync policy", std::to_string(cfg.ae_policy)},
+                {"AWB sync method", std::to_string(cfg.awb_method)},
+                {"seed", std::to_string(cfg.seed)}};
+    p.tables = {sum, set};
+    p.chart = "chart.svg";
+    p.pictures_heading = "The two cameras' shared view after each light step";
+    if (!res.views.empty()) {
+        p.pictures_notes.push_back(
+            "At the last frame of each light step, once both cameras have settled: what each camera rendered of "
+            "the part of the scene both see, with its exposure and white balance applied. Top row: with the "
+            "library's settings; bottom row: each camera free-running. Left: main camera; right: second camera.");
+        if (cfg.scene_sub)
+            p.pictures_notes.push_back(
+                "A stereo pair: each camera sees its own picture, so the two views differ by "
+                "the cameras' parallax; brightness and colour are what to compare.");
+    } else {
+        p.pictures_notes.push_back("No light step settled in this run (too few frames), so there are no pictures.");
+    }
+    for (const StepView& v : res.views) {
+        char b[300];
+        int n = std::snprintf(b, sizeof b, "Light %d: BV %.1f, %.0f K, frame %d.", v.step, v.bv / 10.0, v.cct, v.frame);
+        if (v.frame >= 0 && v.frame < static_cast<int>(res.frames.size()) && n > 0) {
+            const FrameMetrics& f = res.frames[static_cast<size_t>(v.frame)];
+            n += std::snprintf(b + n, sizeof b - static_cast<size_t>(n),
+                               " Brightness mismatch %.3f EV with sync, %.3f EV free", std::fabs(f.sync.brightness_ev),
+                               std::fabs(f.free.brightness_ev));
+            if (res.colour && n > 0)
+                std::snprintf(b + n, sizeof b - static_cast<size_t>(n),
+                              "; colour difference %.2f %% with sync, %.2f %% free", f.sync.colour_diff,
+                              f.free.colour_diff);
+        }
+        p.pictures.push_back({view_file(v), b, StepView::kWidth * 4 / 5});
+    }
+    static const std::pair<const char*, const char*> kWhat[] = {
+        {"frames.csv", "per-frame settings and measurements (tools/REPORT_FORMAT.md)"},
+        {"summary.json", "the figures above, the settings and this list of files"},
+        {"chart.svg", "the chart"},
+        {"outputs.txt", "the library's outputs each frame"},
+        {"index.html", "this page"},
+        {"sync.log", "the library's log"}};
+    for (const std::string& f : listed_files(in)) {
+        std::string what = f.rfind("views/", 0) == 0 ? "the shared view after a light step" : "";
+        for (const auto& w : kWhat)
+            if (f == w.first) what = w.second;
+        p.files.push_back({f, what});
+    }
+    return html_page(p);
+}
+
+std::string view_file(const StepView& v) { return "views/step_" + std::to_string(v.step) + ".png"; }
+
+bool write_views(const std::string& dir, const SimResult& res, std::string& err) {
+    if (res.views.empty()) return true;
+    std::string why = ensure_directory(dir + "/views");
+    if (!why.empty()) {
+        err = dir + "/views : " + why;
+        return false;
+    }
+    for (const StepView& v : res.views)
+        if (!write_png_rgb(dir + "/" + view_file(v), StepView::kWidth, StepView::kHeight, v.rgb, err)) return false;
+    return true;
+}
+
+}  // namespace vyr3a_tools

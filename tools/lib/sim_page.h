@@ -1,0 +1,18 @@
+// The simulator report's index.html: the run's settings, the summary table, the chart and
+// the pictures of the two cameras' shared view after each light step.
+#pragma once
+
+#include <string>
+
+#include "report.h"
+#include "simulator.h"
+
+namespace vyr3a_tools {
+
+std::string sim_index_html(const ReportInput& in);
+
+// views/step_<n>.png of each settled light step.
+std::string view_file(const StepView& v);
+bool write_views(const std::string& dir, const SimResult& res, std::string& err);
+
+}  // namespace vyr3a_tools
