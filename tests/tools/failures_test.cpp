@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -117,6 +118,8 @@ TEST(ToolsFailures, AWriteThatFailsDuringTheRunEndsInOneLine) {
     ASSERT_EQ(made.rc, 0) << made.err;
     Outcome dbg = run(kReplay + " -q --save-debug " + d + "/dbg " + d + "/ok.cap");
     ASSERT_EQ(dbg.rc, 0) << dbg.err;
+    // A step view that cannot be written: a directory stands where its picture goes.
+    ASSERT_EQ(std::system(("mkdir -p " + d + "/r7/views/step_1.png").c_str()), 0);
     // `ulimit -f` counts 512-byte blocks in the POSIX shell the tests run.
     const struct {
         std::string cmd, says;
@@ -126,6 +129,7 @@ TEST(ToolsFailures, AWriteThatFailsDuringTheRunEndsInOneLine) {
          "vyr3a-sim: " + d + "/r2/frames.csv : cannot write: " + big},
         {"ulimit -f 8; " + kSim + quiet + "-o " + d + "/r3 --record " + d + "/r3.cap",
          "vyr3a-sim: --record " + d + "/r3.cap : cannot write: " + big},
+        {kSim + quiet + "-o " + d + "/r7", "vyr3a-sim: " + d + "/r7/views/step_1.png : cannot write: "},
         {"(" + kSim + " --no-progress -n 5 --log /dev/null -o " + d + "/r4 >/dev/full)",
          "vyr3a-sim: standard output : cannot write"},
         {"(" + kSim + " --no-progress -n 5 --compare --log /dev/null -o " + d + "/r5 >/dev/full)",
