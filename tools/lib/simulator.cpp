@@ -247,13 +247,13 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
     m.t0 = std::chrono::steady_clock::now();
     m.cfg = cfg;
     if (!make_rig(cfg.rig, m.rig)) {
-        err = "unknown rig preset '" + cfg.rig + "'";
+        err = "--rig " + cfg.rig + " : unknown rig preset";
         return false;
     }
     if (cfg.scene_sub) pair_geometry(m.rig);
     m.scene = cfg.scene_source ? cfg.scene_source : std::shared_ptr<const Scene>(make_scene(cfg.scene));
     if (!m.scene) {
-        err = "unknown scene preset '" + cfg.scene + "'";
+        err = "--scene " + cfg.scene + " : unknown scene preset";
         return false;
     }
     const Rig& rig = m.rig;
@@ -283,17 +283,19 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
     m.recording = !cfg.record.empty();
     if (m.recording) {
         if (!m.writer.open(cfg.record, err) || !m.writer.write_properties(current_properties(), err) ||
-            !m.writer.write_init(m.ae_init, *m.awb_init, err))
+            !m.writer.write_init(m.ae_init, *m.awb_init, err)) {
+            err = "--record " + cfg.record + " : " + err;
             return false;
+        }
     }
     m.ae = XelSyncAe::createInstance();
     m.awb = XelSyncAwb::createInstance();
     if (m.ae->SyncAeInit(&m.ae_init) != S_SYNC_OK) {
-        err = "the AE half refused its initialisation record";
+        err = "library : the AE half refused its initialisation record";
         return false;
     }
     if (m.awb->SyncAwbInit(m.awb_init.get()) != S_SYNC_OK) {
-        err = "the AWB half refused its initialisation record";
+        err = "library : the AWB half refused its initialisation record";
         return false;
     }
     const Light first = m.sched.at(0);
@@ -381,8 +383,10 @@ bool Simulation::Impl::frame(std::string& err) {
     std::memset(&awb_out, 0, sizeof awb_out);
     ae->SyncAeMain(&ae_in, &ae_out);
     awb->SyncAwbMain(awb_in.get(), &awb_out);
-    if (recording && !writer.write_frame(static_cast<uint32_t>(f), ae_rec, *awb_rec, &ae_out, &awb_out, err))
+    if (recording && !writer.write_frame(static_cast<uint32_t>(f), ae_rec, *awb_rec, &ae_out, &awb_out, err)) {
+        err = "--record " + cfg.record + " : " + err;
         return false;
+    }
     res.outputs_text.push_back(outputs_text(static_cast<uint32_t>(f), ae_out, awb_out));
 
     const SYNC_AE_OUTPUT_INFO_STRUCT* out[2] = {&ae_out.main_ch, &ae_out.sub_ch};
@@ -430,7 +434,10 @@ bool Simulation::step(std::string& err) {
 
 bool Simulation::finish(std::string& err) {
     Impl& m = *impl_;
-    if (m.recording && !m.writer.close(err)) return false;
+    if (m.recording && !m.writer.close(err)) {
+        err = "--record " + m.cfg.record + " : " + err;
+        return false;
+    }
     m.release();
     summarise(m.res);
     m.res.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m.t0).count();
