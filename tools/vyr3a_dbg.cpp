@@ -58,7 +58,7 @@ int run(int argc, char** argv) {
         if (kind != "awb") std::cout << debug_fields_table(DebugKind::Ae);
         if (kind == "auto") std::cout << "\n";
         if (kind != "ae") std::cout << debug_fields_table(DebugKind::Awb);
-        return 0;
+        return stdout_written(kTool) ? kExitOk : kExitFailure;
     }
 
     std::vector<uint8_t> bytes;
@@ -90,12 +90,13 @@ int run(int argc, char** argv) {
     } else {
         std::cout << debug_text(rec);
     }
-    return kExitOk;
+    return stdout_written(kTool) ? kExitOk : kExitFailure;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    report_file_size_limit_as_error();
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

@@ -21,11 +21,15 @@ namespace {
 
 const std::string kTool = "vyr3a-replay";
 
-bool save(const std::string& path, const void* p, size_t n) {
+// Writes one debug record; "" or the reason.
+std::string save(const std::string& path, const void* p, size_t n) {
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(p, 1, n, f) == n;
-    return std::fclose(f) == 0 && ok;
+    if (f == nullptr) return "cannot create: " + errno_text(errno);
+    const bool wrote = std::fwrite(p, 1, n, f) == n;
+    int e = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (wrote && !closed) e = errno;
+    return wrote && closed ? "" : "cannot write: " + errno_text(e);
 }
 
 int run(int argc, char** argv) {
@@ -47,19 +51,22 @@ int run(int argc, char** argv) {
     int rc = kExitOk;
     if (!parse_command_line(app, argc, argv, kTool, rc)) return rc;
 
-    // Every output checked before the first frame: the log, the debug-record directory.
+    // Every output checked before the first frame: the log, the debug-record directory, then
+    // the capture itself; a failing check takes back what the earlier ones created.
     std::string why;
+    CreatedPaths created;
     const char* env_log = std::getenv("VYR3A_LOG");
     if (!log_path.empty()) {
-        if (!(why = check_appendable(log_path)).empty())
+        if (!(why = check_appendable(log_path, &created)).empty())
             return fail_line(kTool, "--log " + log_path, why), kExitFailure;
     } else if (env_log != nullptr && env_log[0] != '\0') {
-        if (!(why = check_appendable(env_log)).empty())
+        if (!(why = check_appendable(env_log, &created)).empty())
             return fail_line(kTool, std::string("VYR3A_LOG=") + env_log, why), kExitFailure;
     }
-    if (!debug_dir.empty() && !(why = ensure_directory(debug_dir)).empty())
-        return fail_line(kTool, "--save-debug " + debug_dir, why), kExitFailure;
-    if (!(why = check_input_file(path, false)).empty()) return fail_line(kTool, path, why), kExitFailure;
+    if (!debug_dir.empty() && !(why = ensure_directory(debug_dir, &created)).empty())
+        return fail_line(kTool, "--save-debug " + debug_dir, why), created.undo(), kExitFailure;
+    if (!(why = check_input_file(path, false)).empty())
+        return fail_line(kTool, path, why), created.undo(), kExitFailure;
     if (!log_path.empty()) ::setenv("VYR3A_LOG", log_path.c_str(), 1);
     default_log("/dev/null");
 
@@ -141,11 +148,16 @@ int run(int argc, char** argv) {
             awb->SyncAwbFeatureCtrl(SYNC_AWB_FEATURE_GET_DEBUG_INFO, &awb_dbg, nullptr);
             char name[64];
             std::snprintf(name, sizeof name, "/frame_%06u_ae.bin", fr.index);
-            bool ok = save(debug_dir + name, &ae_dbg, sizeof ae_dbg);
-            std::snprintf(name, sizeof name, "/frame_%06u_awb.bin", fr.index);
-            ok = ok && save(debug_dir + name, &awb_dbg, sizeof awb_dbg);
-            if (!ok) {
-                std::cerr << "vyr3a-replay: cannot write debug records to " << debug_dir << "\n";
+            std::string file = debug_dir + name;
+            std::string failed = save(file, &ae_dbg, sizeof ae_dbg);
+            if (failed.empty()) {
+                std::snprintf(name, sizeof name, "/frame_%06u_awb.bin", fr.index);
+                file = debug_dir + name;
+                failed = save(file, &awb_dbg, sizeof awb_dbg);
+            }
+            if (!failed.empty()) {
+                std::cout.flush();
+                fail_line(kTool, "--save-debug " + file, failed);
                 return finish(1);
             }
         }
@@ -157,12 +169,14 @@ int run(int argc, char** argv) {
         }
         std::cerr << "vyr3a-replay: all " << reader.frames_read() << " frames reproduce the recorded outputs\n";
     }
-    return finish(0);
+    const int done = finish(0);
+    return stdout_written(kTool) ? done : kExitFailure;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    report_file_size_limit_as_error();
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

@@ -91,14 +91,16 @@ bool property_on(const char* env) {
 
 // Every path the run will write, checked before any frame: the log file (--log or VYR3A_LOG),
 // the dump directory (when given or when a dump property is on), the capture file and the
-// report directory. Prints the failure and returns false on the first bad one.
-bool check_outputs(const Options& o) {
+// report directory. Prints the failure and returns false on the first bad one; what the
+// checks created is recorded in `created` (the caller takes it back on a failure).
+bool check_outputs(const Options& o, CreatedPaths& created) {
     std::string why;
     const char* env_log = std::getenv("VYR3A_LOG");
     if (!o.log_path.empty()) {
-        if (!(why = check_appendable(o.log_path)).empty()) return fail_line(kTool, "--log " + o.log_path, why), false;
+        if (!(why = check_appendable(o.log_path, &created)).empty())
+            return fail_line(kTool, "--log " + o.log_path, why), false;
     } else if (env_log != nullptr && env_log[0] != '\0') {
-        if (!(why = check_appendable(env_log)).empty())
+        if (!(why = check_appendable(env_log, &created)).empty())
             return fail_line(kTool, std::string("VYR3A_LOG=") + env_log, why), false;
     }
     const char* env_dump = std::getenv("VYR3A_DUMP_DIR");
@@ -113,10 +115,11 @@ bool check_outputs(const Options& o) {
         dump = "/sdcard/2async";
         dump_what = "dump directory /sdcard/2async (no --dump-dir)";
     }
-    if (!dump.empty() && !(why = ensure_directory(dump)).empty()) return fail_line(kTool, dump_what, why), false;
+    if (!dump.empty() && !(why = ensure_directory(dump, &created)).empty())
+        return fail_line(kTool, dump_what, why), false;
     if (!o.cfg.record.empty() && !(why = check_creatable(o.cfg.record)).empty())
         return fail_line(kTool, "--record " + o.cfg.record, why), false;
-    if (!(why = ensure_directory(o.out_dir)).empty()) return fail_line(kTool, "-o " + o.out_dir, why), false;
+    if (!(why = ensure_directory(o.out_dir, &created)).empty()) return fail_line(kTool, "-o " + o.out_dir, why), false;
     return true;
 }
 
@@ -216,7 +219,8 @@ int run(int argc, char** argv) {
         if (is_pair) cfg.scene_sub = scenes[1];
     }
     for (const std::string& p : o.props) set_property_assignment(p);
-    if (!check_outputs(o)) return kExitFailure;
+    CreatedPaths created;
+    if (!check_outputs(o, created)) return created.undo(), kExitFailure;
 
     std::string err;
     SimResult res;
@@ -228,7 +232,7 @@ int run(int argc, char** argv) {
             std::string own = o.out_dir + "/sync.log";
             std::remove(own.c_str());  // a fresh log per run
             std::string why = check_appendable(own);
-            if (!why.empty()) return fail_line(kTool, "log " + own, why), kExitFailure;
+            if (!why.empty()) return fail_line(kTool, "log " + own, why), created.undo(), kExitFailure;
             default_log(own);
         }
     }
@@ -241,12 +245,12 @@ int run(int argc, char** argv) {
         Comparison cmp;
         std::cout << "vyr3a-sim: rig " << cfg.rig << ", scene " << cfg.scene << ", " << cfg.frames
                   << " frames a run; summary over the settled frames\n";
-        if (!run_comparison(cfg, cmp, err)) return fail_line(kTool, "--compare", err), kExitFailure;
+        if (!run_comparison(cfg, cmp, err)) return std::cerr << kTool << ": " << err << "\n", kExitFailure;
         std::cout << comparison_text(cmp);
         const std::string path = o.out_dir + "/compare.csv";
         if (!write_text_file(path, comparison_csv(cmp), err)) return fail_line(kTool, path, err), kExitFailure;
         std::cout << "Table: " << path << "\n";
-        return kExitOk;
+        return stdout_written(kTool) ? kExitOk : kExitFailure;
     }
     if (!o.quiet) {
         std::cout << "vyr3a-sim: rig " << cfg.rig << ", scene " << cfg.scene << ", " << cfg.frames << " frames at "
@@ -266,12 +270,13 @@ int run(int argc, char** argv) {
     for (const ReportFile& f : report_files()) names += (names.empty() ? "" : ", ") + f.name;
     std::cout << "Report: " << o.out_dir << "/ (" << names << "; library log " << log << ")\n";
     if (!cfg.record.empty()) std::cout << "Capture: " << cfg.record << "\n";
-    return kExitOk;
+    return stdout_written(kTool) ? kExitOk : kExitFailure;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    report_file_size_limit_as_error();
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

@@ -1,12 +1,15 @@
 // The tools' failures as a user meets them: every bad output path, bad number, bad property,
 // bad command line and unreadable input ends in one line "vyr3a-TOOL: WHAT : WHY" with exit
 // status 1 (a runtime failure) or 2 (a usage error), and a path failure stops the tool before
-// it has done any work: no table, no capture, no report.
+// it has done any work: no table, no capture, no report, and nothing an earlier check made.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tool_run.h"
@@ -29,10 +32,14 @@ TEST(ToolsFailures, EachBadInputEndsInOneLineAndTheRightStatusBeforeAnyWork) {
     const std::string cap = d + "/cap.bin", out = d + "/out";
     // Every simulator case also asks for a capture and a report; neither may appear.
     const std::string sim = kSim + " --no-progress --record " + cap + " -o " + out + " ";
+    // Output checks that pass create what they check (a log file, a dump directory): a later
+    // failing check takes them back.
+    const std::string made_log = d + "/made.log", made_dump = d + "/made-dumps";
     struct Case {
         std::string cmd;
         int rc;
         std::string says;
+        std::string absent = "";  // created by an earlier check, gone after the failure
     } cases[] = {
         {sim + "--log " + file + "/l.log", 1,
          "vyr3a-sim: --log " + file + "/l.log : cannot open for appending: Not a directory"},
@@ -46,6 +53,13 @@ TEST(ToolsFailures, EachBadInputEndsInOneLineAndTheRightStatusBeforeAnyWork) {
         {kSim + " --no-progress -o " + out + " --record " + d, 1, "vyr3a-sim: --record " + d + " : is a directory"},
         {kSim + " --no-progress -o " + out + " --record " + file + "/c.bin", 1,
          "vyr3a-sim: --record " + file + "/c.bin : cannot create"},
+        {kSim + " --no-progress -o " + out + " --log " + made_log + " --dump-dir " + made_dump + "/a/b --record " +
+             file + "/c.bin",
+         1, "vyr3a-sim: --record " + file + "/c.bin : cannot create", made_dump},
+        {kSim + " --no-progress --record " + cap + " --log " + made_log + " -o " + file, 1,
+         "vyr3a-sim: -o " + file + " : exists and is not a directory", made_log},
+        {kReplay + " --log " + made_log + " --save-debug " + made_dump + " " + file + "/c.bin", 1,
+         "vyr3a-replay: " + file + "/c.bin : cannot open: Not a directory", made_dump},
         {sim + "--prop debug.sync2a.nosuch=1", 2,
          "vyr3a-sim: --prop debug.sync2a.nosuch=1 : unknown property debug.sync2a.nosuch; known: debug.sync2a.enable, "},
         {sim + "--compare", 2, "vyr3a-sim: --record " + cap + " : cannot be combined with --compare"},
@@ -84,6 +98,53 @@ TEST(ToolsFailures, EachBadInputEndsInOneLineAndTheRightStatusBeforeAnyWork) {
         EXPECT_FALSE(exists(cap));
         EXPECT_FALSE(exists(out + "/frames.csv"));
         EXPECT_FALSE(exists(file + "/l.log"));
+        EXPECT_FALSE(exists(made_log));
+        if (!c.absent.empty()) {
+            EXPECT_FALSE(exists(c.absent));
+        }
+    }
+}
+
+TEST(ToolsFailures, AWriteThatFailsDuringTheRunEndsInOneLine) {
+    // Writes that fail once the work has started (a full device, a file-size limit standing
+    // for a full file system, standard output redirected to a full device) are one line
+    // "vyr3a-TOOL: FILE : cannot write: WHY" and exit status 1, never a success (standard
+    // output gives its reason when the failure shows at the end; the stream does not keep
+    // the reason of an earlier failed write).
+    const std::string d = scratch("write-failures");
+    const std::string full = std::strerror(ENOSPC), big = std::strerror(EFBIG);
+    const std::string quiet = " -q --no-progress -n 20 --log /dev/null ";
+    Outcome made = run(kSim + quiet + "-o " + d + "/ok --record " + d + "/ok.cap");
+    ASSERT_EQ(made.rc, 0) << made.err;
+    Outcome dbg = run(kReplay + " -q --save-debug " + d + "/dbg " + d + "/ok.cap");
+    ASSERT_EQ(dbg.rc, 0) << dbg.err;
+    // A step view that cannot be written: a directory stands where its picture goes.
+    ASSERT_EQ(std::system(("mkdir -p " + d + "/r7/views/step_1.png").c_str()), 0);
+    // `ulimit -f` counts 512-byte blocks in the POSIX shell the tests run.
+    const struct {
+        std::string cmd, says;
+    } cases[] = {
+        {kSim + quiet + "-o " + d + "/r1 --record /dev/full", "vyr3a-sim: --record /dev/full : cannot write: " + full},
+        {"ulimit -f 8; " + kSim + quiet + "-o " + d + "/r2",
+         "vyr3a-sim: " + d + "/r2/frames.csv : cannot write: " + big},
+        {"ulimit -f 8; " + kSim + quiet + "-o " + d + "/r3 --record " + d + "/r3.cap",
+         "vyr3a-sim: --record " + d + "/r3.cap : cannot write: " + big},
+        {kSim + quiet + "-o " + d + "/r7", "vyr3a-sim: " + d + "/r7/views/step_1.png : cannot write: "},
+        {"(" + kSim + " --no-progress -n 5 --log /dev/null -o " + d + "/r4 >/dev/full)",
+         "vyr3a-sim: standard output : cannot write"},
+        {"(" + kSim + " --no-progress -n 5 --compare --log /dev/null -o " + d + "/r5 >/dev/full)",
+         "vyr3a-sim: standard output : cannot write"},
+        {"(" + kReplay + " " + d + "/ok.cap >/dev/full)", "vyr3a-replay: standard output : cannot write"},
+        {"ulimit -f 1; " + kReplay + " -q --save-debug " + d + "/r6 " + d + "/ok.cap",
+         "vyr3a-replay: --save-debug " + d + "/r6/frame_000000_awb.bin : cannot write: " + big},
+        {"(" + kDbg + " " + d + "/dbg/frame_000000_awb.bin >/dev/full)", "vyr3a-dbg: standard output : cannot write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cmd);
+        Outcome r = run(c.cmd);
+        EXPECT_EQ(r.rc, 1) << r.err;
+        EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }
 

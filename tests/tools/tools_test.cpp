@@ -328,6 +328,29 @@ TEST(ToolsSim, WhitePointMethodActsOnTheDefaultScene) {
     EXPECT_LT(c2, 200.0);
 }
 
+TEST(ToolsSim, WhitePointMethodMatchesTheCamerasColour) {
+    // Over the settled frames of the default scene the white-point method keeps the two
+    // cameras' colour within a few percent on both Bayer rigs (measured: 1.8 % on the tele,
+    // 3.3 % on the ultra-wide; 16 % and 25 % free-running). A white-point gain built from
+    // statistics in the wrong domain (say, without main's balance in the second pre-gain)
+    // drives the second camera's colour tens of percent away.
+    struct Case {
+        const char* rig;
+        double median_below, p90_below;
+    };
+    const Case cases[] = {{"tele", 3.0, 6.0}, {"ultrawide", 5.0, 6.0}};
+    for (const Case& k : cases) {
+        std::string d = scratch(std::string("awb2-") + k.rig);
+        Outcome r = run(kSim + " -q --no-progress --awb-method 2 --rig " + k.rig + " -o " + d);
+        ASSERT_EQ(r.rc, 0) << r.err;
+        auto j = nlohmann::json::parse(slurp(d + "/summary.json"));
+        const auto& c = j["colour_diff_percent"];
+        EXPECT_LT(c["sync"]["median"].get<double>(), k.median_below) << k.rig;
+        EXPECT_LT(c["sync"]["p90"].get<double>(), k.p90_below) << k.rig;
+        EXPECT_LT(c["sync"]["median"].get<double>() * 4, c["free"]["median"].get<double>()) << k.rig;
+    }
+}
+
 TEST(ToolsReplay, ReplaysACaptureOfTheFirstFormatVersion) {
     // Two frames recorded by the simulator before captures were compressed (format version 1,
     // stored here compressed as a whole to keep the fixture small).
@@ -344,7 +367,10 @@ TEST(ToolsReplay, ReplaysACaptureOfTheFirstFormatVersion) {
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_NE(r.err.find("all 2 frames reproduce the recorded outputs"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.rfind("frame 0 ae main idx=68 exp=3343 ", 0), 0u) << r.out;
-    // The same frames recorded today take a fraction of the space and replay the same.
+    // The same frames recorded today take a fraction of the space and replay to the
+    // simulator's outputs. The AE inputs are those of the old capture; the AWB inputs carry
+    // the second pre-gain the rig's stack now gives the statistics, so only the AWB answers
+    // may differ.
     Outcome s = run(kSim + " -q --no-progress -n 2 -o " + d + " --record " + d + "/v2.cap");
     ASSERT_EQ(s.rc, 0) << s.err;
     const std::string v2 = slurp(d + "/v2.cap");
@@ -353,5 +379,12 @@ TEST(ToolsReplay, ReplaysACaptureOfTheFirstFormatVersion) {
     EXPECT_LT(v2.size() * 4, v1.size());
     Outcome t = run(kReplay + " --verify " + d + "/v2.cap");
     ASSERT_EQ(t.rc, 0) << t.err;
-    EXPECT_EQ(t.out, r.out);
+    EXPECT_EQ(t.out, slurp(d + "/outputs.txt"));
+    auto ae_part = [](const std::string& out) {
+        std::string kept;
+        std::istringstream in(out);
+        for (std::string l; std::getline(in, l);) kept += l.substr(0, l.find(" | awb")) + "\n";
+        return kept;
+    };
+    EXPECT_EQ(ae_part(t.out), ae_part(r.out));
 }

@@ -199,12 +199,12 @@ bool CaptureWriter::open(const std::string& path, std::string& err) {
     path_ = path;
     f_ = std::fopen(path.c_str(), "wb");
     if (f_ == nullptr) {
-        err = "cannot create capture " + path + ": " + std::strerror(errno);
+        err = std::string("cannot create: ") + std::strerror(errno);
         return false;
     }
     cctx_ = std::shared_ptr<void>(ZSTD_createCCtx(), [](void* c) { ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(c)); });
     if (!cctx_) {
-        err = "cannot create capture " + path + ": no memory for the compressor";
+        err = "cannot create: no memory for the compressor";
         return false;
     }
     std::vector<uint8_t> h(kCaptureMagic, kCaptureMagic + 8);
@@ -214,7 +214,7 @@ bool CaptureWriter::open(const std::string& path, std::string& err) {
     put_u32(h, 0);  // flags
     h.resize(kCaptureHeaderSize, 0);
     if (std::fwrite(h.data(), 1, h.size(), f_) != h.size()) {
-        err = "cannot write capture " + path;
+        err = std::string("cannot write: ") + std::strerror(errno);
         return false;
     }
     return true;
@@ -229,7 +229,7 @@ bool CaptureWriter::write_chunk(uint32_t type, const std::vector<uint8_t>& paylo
     if (std::fwrite(head.data(), 1, head.size(), f_) != head.size() ||
         (!payload.empty() && std::fwrite(payload.data(), 1, payload.size(), f_) != payload.size()) ||
         std::fwrite(tail.data(), 1, tail.size(), f_) != tail.size()) {
-        err = "cannot write capture " + path_ + ": " + std::strerror(errno);
+        err = std::string("cannot write: ") + std::strerror(errno);
         return false;
     }
     return true;
@@ -343,7 +343,7 @@ bool CaptureWriter::close(std::string& err) {
     put_u32(p, frames_);
     bool ok = write_chunk(kChunkEnd, p, err);
     if (std::fclose(f_) != 0 && ok) {
-        err = "cannot finish capture " + path_ + ": " + std::strerror(errno);
+        err = std::string("cannot write: ") + std::strerror(errno);
         ok = false;
     }
     f_ = nullptr;

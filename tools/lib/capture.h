@@ -75,6 +75,7 @@ struct CapturedFrame {
 class CaptureWriter {
 public:
     ~CaptureWriter();
+    // On a failure `err` is the reason alone ("cannot write: ..."); the caller names the file.
     bool open(const std::string& path, std::string& err);
     bool write_properties(const Properties& props, std::string& err);
     bool write_init(const SYNC_AE_INIT_INFO_STRUCT& ae, const SYNC_AWB_INIT_INFO_STRUCT& awb, std::string& err);
@@ -105,6 +106,7 @@ class CaptureReader {
 public:
     enum class Item { Properties, Init, Frame, End, Error };
     ~CaptureReader();
+    // On a failure `err` is the reason alone ("cannot write: ..."); the caller names the file.
     bool open(const std::string& path, std::string& err);
     // After Init, init() is complete (both AE and AWB init chunks read); after Frame, frame().
     Item next(std::string& err);

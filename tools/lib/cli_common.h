@@ -1,7 +1,8 @@
 // Small helpers the three command-line tools share: exit codes and the one-line failure
 // message, strict number parsing, the command-line parse without escaping exceptions, the
-// checks of every output path before a tool starts work, and the host conventions for the
-// library's debug properties, log and dump directory, applied before the library is first used.
+// checks of every output path before a tool starts work (taken back when one fails), the
+// check of standard output at the end, and the host conventions for the library's debug
+// properties, log and dump directory, applied before the library is first used.
 #pragma once
 
 #include <fcntl.h>
@@ -10,12 +11,14 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vyr3a_tools {
@@ -138,14 +141,36 @@ inline void default_log(const std::string& path) {
 
 inline std::string errno_text(int e) { return std::strerror(e); }
 
+// What the output checks of one tool created (files and directories, in order), so that a
+// later failing check can take it all back and leave nothing behind.
+class CreatedPaths {
+public:
+    void file(const std::string& p) { made_.push_back({p, false}); }
+    void dir(const std::string& p) { made_.push_back({p, true}); }
+    // Removes everything recorded, newest first; a directory only while it is still empty.
+    void undo() {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+            if (it->second) ::rmdir(it->first.c_str());
+            else
+                ::unlink(it->first.c_str());
+        }
+        made_.clear();
+    }
+
+private:
+    std::vector<std::pair<std::string, bool>> made_;
+};
+
 // A file the tool will append to (a log): "" when it opens for appending, else the reason.
-// A file this check creates is left in place, empty.
-inline std::string check_appendable(const std::string& path) {
+// A file this check creates is left in place, empty, and recorded in `created`.
+inline std::string check_appendable(const std::string& path, CreatedPaths* created = nullptr) {
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "is a directory";
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    if (existed && S_ISDIR(st.st_mode)) return "is a directory";
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return "cannot open for appending: " + errno_text(errno);
     ::close(fd);
+    if (!existed && created != nullptr) created->file(path);
     return "";
 }
 
@@ -163,7 +188,8 @@ inline std::string check_creatable(const std::string& path) {
 }
 
 // A directory the tool will write into, made with its parents when missing: "" or the reason.
-inline std::string ensure_directory(const std::string& dir) {
+// The directories it makes are recorded in `created`.
+inline std::string ensure_directory(const std::string& dir, CreatedPaths* created = nullptr) {
     if (dir.empty()) return "empty path";
     std::string cur;
     size_t at = 0;
@@ -178,12 +204,30 @@ inline std::string ensure_directory(const std::string& dir) {
             if (!S_ISDIR(st.st_mode)) return cur == dir ? "exists and is not a directory" : cur + " is not a directory";
             continue;
         }
-        if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST)
+        if (::mkdir(cur.c_str(), 0755) == 0) {
+            if (created != nullptr) created->dir(cur);
+        } else if (errno != EEXIST) {
             return "cannot create " + cur + ": " + errno_text(errno);
+        }
     }
     if (::access(dir.c_str(), W_OK | X_OK) != 0) return "not writable: " + errno_text(errno);
     return "";
 }
+
+// Standard output once the tool is done with it: true when everything written reached it,
+// else the one-line failure is printed (a full disk or device behind a redirection).
+inline bool stdout_written(const std::string& tool) {
+    errno = 0;
+    std::cout.flush();
+    if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    const int e = errno;
+    fail_line(tool, "standard output", e != 0 ? "cannot write: " + errno_text(e) : std::string("cannot write"));
+    return false;
+}
+
+// A file-size limit (RLIMIT_FSIZE) makes a write fail with EFBIG instead of ending the tool
+// by signal, so that it is reported like any other write failure.
+inline void report_file_size_limit_as_error() { std::signal(SIGXFSZ, SIG_IGN); }
 
 // An input file the tool reads whole: "" when it is a readable regular file (or a pipe or
 // character device where `streams` allows), else the reason.

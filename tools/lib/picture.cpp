@@ -207,7 +207,7 @@ bool write_png_rgb(const std::string& path, int w, int h, const std::vector<uint
     img.flags = PNG_IMAGE_FLAG_FAST;  // light compression: pictures for a report, written often
     if (rgb.size() != static_cast<size_t>(w) * h * 3 ||
         !png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), 0, nullptr)) {
-        err = "cannot write " + path + (img.message[0] ? std::string(" (") + img.message + ")" : std::string());
+        err = "cannot write" + (img.message[0] ? std::string(": ") + img.message : std::string());
         png_image_free(&img);
         return false;
     }

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -46,12 +45,20 @@ bool make_dirs(const std::string& dir, std::string& err) {
     return true;
 }
 
+// Writes a whole file; on a failure `err` is the reason ("cannot write: No space left on
+// device"), without the path.
 bool write_file(const std::string& path, const std::string& text, std::string& err) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-    f.close();
-    if (!f) {
-        err = "cannot write " + path;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        err = std::string("cannot create: ") + std::strerror(errno);
+        return false;
+    }
+    const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    int e = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (wrote && !closed) e = errno;
+    if (!wrote || !closed) {
+        err = std::string("cannot write: ") + std::strerror(e);
         return false;
     }
     return true;
@@ -465,9 +472,17 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
 }
 
 bool write_report(const ReportInput& in, std::string& err) {
-    if (!make_dirs(in.dir, err)) return false;
-    for (const ReportFile& f : report_files())
-        if (!write_file(in.dir + "/" + f.name, f.render(in), err)) return false;
+    if (!make_dirs(in.dir, err)) {
+        err = in.dir + " : " + err;
+        return false;
+    }
+    for (const ReportFile& f : report_files()) {
+        const std::string path = in.dir + "/" + f.name;
+        if (!write_file(path, f.render(in), err)) {
+            err = path + " : " + err;
+            return false;
+        }
+    }
     return write_views(in.dir, in.res, err);
 }
 

@@ -38,7 +38,9 @@ std::string summary_text(const SimConfig& cfg, const SimResult& res);
 // "N.Nx closer" when sync's median is the smaller, "N.Nx worse" when free-running's is.
 std::string closeness(double sync, double free);
 bool make_report_dir(const std::string& dir, std::string& err);
+// Writes one file whole; on a failure `err` is the reason alone ("cannot write: ...").
 bool write_text_file(const std::string& path, const std::string& text, std::string& err);
+// Writes every report file; on a failure `err` is "FILE : reason".
 bool write_report(const ReportInput& in, std::string& err);
 
 }  // namespace vyr3a_tools

@@ -172,6 +172,8 @@ bool make_rig(const std::string& preset, Rig& rig) {
         // The fixed ratio can only crop main's window, which already lies inside the wider
         // view; the matrix maps main's window into the ultra-wide frame instead.
         rig.fov_ratio_32 = 21;  // 32 / 1.5
+        rig.wp_sub_gr[0] = 410, rig.wp_sub_gr[1] = 640;
+        rig.wp_sub_gb[0] = 306, rig.wp_sub_gb[1] = 519;
         rig.fix_map_ratio = 0;
         // Main pixels to ultra-wide pixels: x' = (x - 960) / 1.5 + 960, y' = (y - 720) / 1.5 + 720.
         const int32_t m[9] = {2, 0, 960, 0, 2, 720, 0, 0, 3};
@@ -483,8 +485,19 @@ void OwnAwb::step(const CameraModel& cam, const Stats& st) {
     }
 }
 
-void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, int32_t lv, SYNC_AWB_CAM_INFO_STRUCT& c) {
-    c.rPregain2 = {512, 512, 512};
+AWB_GAIN_T white_point_pregain2(const CameraModel& main, const CameraModel& cam, const AWB_GAIN_T& main_gain) {
+    const double g = main_gain.i4G > 0 ? main_gain.i4G : 512;
+    auto channel = [&](int32_t gain, int32_t main_pre, int32_t own_pre) {
+        return own_pre > 0 ? static_cast<int32_t>(std::lround(512.0 * gain / g * main_pre / own_pre)) : 512;
+    };
+    return {channel(main_gain.i4R, main.pregain1.i4R, cam.pregain1.i4R),
+            channel(main_gain.i4G, main.pregain1.i4G, cam.pregain1.i4G),
+            channel(main_gain.i4B, main.pregain1.i4B, cam.pregain1.i4B)};
+}
+
+void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, int32_t lv, const AWB_GAIN_T& pregain2,
+                  SYNC_AWB_CAM_INFO_STRUCT& c) {
+    c.rPregain2 = pregain2;
     c.rPregain1 = cam.pregain1;
     c.rAwbGain = awb.gain512();
     c.i4CCT = awb.cct;

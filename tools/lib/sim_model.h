@@ -67,6 +67,11 @@ struct Rig {
     uint32_t fov_ratio_32 = 32;  // CamFovRatio of the AWB half
     uint32_t fix_map_ratio = 1;  // isFixMapRatio: 1 crops main's window by the ratio, 0 maps it by the matrix
     int32_t matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    // White-point bands of the second camera (G * 512 / R and G * 512 / B, exclusive bounds):
+    // where this module's grey patches land once its statistics carry main's white balance
+    // (see white_point_pregain2), the main camera's band moved by the module's own response.
+    uint32_t wp_sub_gr[2] = {440, 688};
+    uint32_t wp_sub_gb[2] = {279, 473};
 };
 
 // Known presets: "tele" (a Bayer second camera with a 1.5x narrower view), "ultrawide" (a Bayer
@@ -150,8 +155,17 @@ struct OwnAwb {
     void step(const CameraModel& cam, const Stats& st);
 };
 
+// The second pre-gain (rPregain2) the rig's stack gives a camera's statistics: main's white
+// balance (as main's AWB states it, green at 512) on top of main's first pre-gain, converted
+// to this camera's statistics, which carry its own first pre-gain. Both cameras' statistics
+// then stand at the same overall gain, so a white patch lands where main's balance puts it on
+// both, and the white-point method's ratio of main's white sums (gain applied twice) to
+// main2's (once) is the gain that renders main2's whites as main's.
+AWB_GAIN_T white_point_pregain2(const CameraModel& main, const CameraModel& cam, const AWB_GAIN_T& main_gain);
+
 // Fill one camera's AWB block of the input record (everything but pAaoBuf).
-void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, int32_t lv, SYNC_AWB_CAM_INFO_STRUCT& c);
+void fill_awb_cam(const CameraModel& cam, const Stats& st, const OwnAwb& awb, int32_t lv, const AWB_GAIN_T& pregain2,
+                  SYNC_AWB_CAM_INFO_STRUCT& c);
 
 // Rendered output of the region both cameras see: mean linear RGB after white balance (gains
 // normalised to green) and colour matrix, and the mean luminance of the exposed image before

@@ -114,8 +114,13 @@ bool write_views(const std::string& dir, const SimResult& res, std::string& err)
         err = dir + "/views : " + why;
         return false;
     }
-    for (const StepView& v : res.views)
-        if (!write_png_rgb(dir + "/" + view_file(v), StepView::kWidth, StepView::kHeight, v.rgb, err)) return false;
+    for (const StepView& v : res.views) {
+        const std::string path = dir + "/" + view_file(v);
+        if (!write_png_rgb(path, StepView::kWidth, StepView::kHeight, v.rgb, why)) {
+            err = path + " : " + why;
+            return false;
+        }
+    }
     return true;
 }
 

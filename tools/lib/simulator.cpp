@@ -99,14 +99,18 @@ void build_awb_init(const Rig& rig, const SimConfig& cfg, SYNC_AWB_INIT_INFO_STR
     a.SyncMode = static_cast<uint32_t>(cfg.awb_method);
     a.rPPTuning = {1, 8, 240, 50, {0, 0}, 256};
     a.BlendTh[0] = 8, a.BlendTh[1] = 10, a.BlendTh[2] = 5, a.BlendTh[3] = kParentX * kParentY;
-    // White-point windows: main ratios in percent, main2's in 1/512. An area hit ratio of 0
-    // lets an area count once both cameras have a white block in it (any other value asks for
-    // more than the 1200 child blocks an area holds, and keeps the white-point gain out of the
-    // mix); from 2 to 6 counting areas the white-point gain's weight rises from 0 to 100 %.
-    a.rWPTuning.GR_ratio_main[0] = 60, a.rWPTuning.GR_ratio_main[1] = 170;
-    a.rWPTuning.GB_ratio_main[0] = 60, a.rWPTuning.GB_ratio_main[1] = 170;
-    a.rWPTuning.GR_ratio_th_sub[0] = 300, a.rWPTuning.GR_ratio_th_sub[1] = 870;
-    a.rWPTuning.GB_ratio_th_sub[0] = 300, a.rWPTuning.GB_ratio_th_sub[1] = 870;
+    // White-point bands, on statistics that carry main's white balance (white_point_pregain2):
+    // main's ratios in percent around where main's balance puts its greys (the studio's orange
+    // wall pulls main's grey world toward blue, G/B about 78 %, and a neutral grey stays
+    // inside), main2's in 1/512 where that module's greys land (the rig's own band). Skin,
+    // the coloured patches and the wall fall outside. An area hit ratio of 0 lets an area count
+    // once both cameras have a white block in it (any other value asks for more than the 1200
+    // child blocks an area holds, and keeps the white-point gain out of the mix); from 2 to 6
+    // counting areas the white-point gain's weight rises from 0 to 100 %.
+    a.rWPTuning.GR_ratio_main[0] = 80, a.rWPTuning.GR_ratio_main[1] = 125;
+    a.rWPTuning.GB_ratio_main[0] = 62, a.rWPTuning.GB_ratio_main[1] = 105;
+    a.rWPTuning.GR_ratio_th_sub[0] = rig.wp_sub_gr[0], a.rWPTuning.GR_ratio_th_sub[1] = rig.wp_sub_gr[1];
+    a.rWPTuning.GB_ratio_th_sub[0] = rig.wp_sub_gb[0], a.rWPTuning.GB_ratio_th_sub[1] = rig.wp_sub_gb[1];
     a.rWPTuning.WP_area_hit_ratio = 0;
     a.rWPTuning.PP_ratio_table[0] = 2, a.rWPTuning.PP_ratio_table[1] = 6;
     a.rWPTuning.WP_Y_th[0] = 8u * 16u * 512u, a.rWPTuning.WP_Y_th[1] = 240u * 16u * 512u;
@@ -243,13 +247,13 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
     m.t0 = std::chrono::steady_clock::now();
     m.cfg = cfg;
     if (!make_rig(cfg.rig, m.rig)) {
-        err = "unknown rig preset '" + cfg.rig + "'";
+        err = "--rig " + cfg.rig + " : unknown rig preset";
         return false;
     }
     if (cfg.scene_sub) pair_geometry(m.rig);
     m.scene = cfg.scene_source ? cfg.scene_source : std::shared_ptr<const Scene>(make_scene(cfg.scene));
     if (!m.scene) {
-        err = "unknown scene preset '" + cfg.scene + "'";
+        err = "--scene " + cfg.scene + " : unknown scene preset";
         return false;
     }
     const Rig& rig = m.rig;
@@ -279,17 +283,19 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
     m.recording = !cfg.record.empty();
     if (m.recording) {
         if (!m.writer.open(cfg.record, err) || !m.writer.write_properties(current_properties(), err) ||
-            !m.writer.write_init(m.ae_init, *m.awb_init, err))
+            !m.writer.write_init(m.ae_init, *m.awb_init, err)) {
+            err = "--record " + cfg.record + " : " + err;
             return false;
+        }
     }
     m.ae = XelSyncAe::createInstance();
     m.awb = XelSyncAwb::createInstance();
     if (m.ae->SyncAeInit(&m.ae_init) != S_SYNC_OK) {
-        err = "the AE half refused its initialisation record";
+        err = "library : the AE half refused its initialisation record";
         return false;
     }
     if (m.awb->SyncAwbInit(m.awb_init.get()) != S_SYNC_OK) {
-        err = "the AWB half refused its initialisation record";
+        err = "library : the AWB half refused its initialisation record";
         return false;
     }
     const Light first = m.sched.at(0);
@@ -320,9 +326,11 @@ void Simulation::Impl::feed_library(World& s) {
     awb_in->rLocationTrans.isFixMapRatio = rig.fix_map_ratio;
     awb_in->rLocationTrans.CamFovRatio = rig.fov_ratio_32;
     SYNC_AWB_CAM_INFO_STRUCT* ac[2] = {&awb_in->rMainCam, &awb_in->rMain2Cam};
+    const AWB_GAIN_T main_gain = s.awb[0].gain512();
     for (int c = 0; c < 2; ++c) {
         int32_t lv = s.ae[c].bv + 50;
-        fill_awb_cam(rig.cam[c], s.st[c], s.awb[c], lv, *ac[c]);
+        fill_awb_cam(rig.cam[c], s.st[c], s.awb[c], lv, white_point_pregain2(rig.cam[0], rig.cam[c], main_gain),
+                     *ac[c]);
         ac[c]->pAaoBuf = s.st[c].child.data();
     }
 }
@@ -375,8 +383,10 @@ bool Simulation::Impl::frame(std::string& err) {
     std::memset(&awb_out, 0, sizeof awb_out);
     ae->SyncAeMain(&ae_in, &ae_out);
     awb->SyncAwbMain(awb_in.get(), &awb_out);
-    if (recording && !writer.write_frame(static_cast<uint32_t>(f), ae_rec, *awb_rec, &ae_out, &awb_out, err))
+    if (recording && !writer.write_frame(static_cast<uint32_t>(f), ae_rec, *awb_rec, &ae_out, &awb_out, err)) {
+        err = "--record " + cfg.record + " : " + err;
         return false;
+    }
     res.outputs_text.push_back(outputs_text(static_cast<uint32_t>(f), ae_out, awb_out));
 
     const SYNC_AE_OUTPUT_INFO_STRUCT* out[2] = {&ae_out.main_ch, &ae_out.sub_ch};
@@ -424,7 +434,10 @@ bool Simulation::step(std::string& err) {
 
 bool Simulation::finish(std::string& err) {
     Impl& m = *impl_;
-    if (m.recording && !m.writer.close(err)) return false;
+    if (m.recording && !m.writer.close(err)) {
+        err = "--record " + m.cfg.record + " : " + err;
+        return false;
+    }
     m.release();
     summarise(m.res);
     m.res.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m.t0).count();
