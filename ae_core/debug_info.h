@@ -2,8 +2,8 @@
 // state and both cameras' last results. Reads state only.
 #pragma once
 
-#include "vyr3a/ae_debug_record.h"
 #include "exact/short_types.h"
 #include "vyr3a/ae_core.h"
+#include "vyr3a/ae_debug_record.h"
 
 // VyrAeCoreGetDebugInfo is declared in vyr3a/ae_core.h.

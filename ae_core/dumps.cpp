@@ -25,7 +25,7 @@ constexpr u32 kBlocksX = 120;
 constexpr u32 kBlocksY = 90;
 constexpr size_t kHeaderBytes = 54;
 constexpr size_t kRowBytes = 3 * kBlocksX;              // 360, no padding
-constexpr size_t kPixelBytes = kRowBytes * kBlocksY;     // 32400
+constexpr size_t kPixelBytes = kRowBytes * kBlocksY;    // 32400
 constexpr u32 kFileBytes = kHeaderBytes + kPixelBytes;  // 32454
 constexpr int kTableLines = 200;
 // The longest table line: three 11-character numbers in "{%d, %d, %d, 0, 0, 0}, \n".
@@ -80,8 +80,7 @@ int DumpStatBuff(u32 camera, SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     if (buf.pAaoBuf == nullptr) return -1;
 
     char path[kPathMax];
-    const bool fits =
-        dump_path(path, "%s/AAO_%d_%d.bmp", vyr3a::platform::dump_dir(), ex::s32(camera), ex::s32(n));
+    const bool fits = dump_path(path, "%s/AAO_%d_%d.bmp", vyr3a::platform::dump_dir(), ex::s32(camera), ex::s32(n));
 
     u8 pixels[kPixelBytes];
     const u8* base = reinterpret_cast<const u8*>(buf.pAaoBuf);
@@ -107,8 +106,8 @@ int DumpStatBuff(u32 camera, SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
 
 int DumpPlineTbl(u32 dev, int syncMode, int evDiff) {
     char path[kPathMax];
-    const bool fits = dump_path(path, "%s/%d_PlineTbl_Mode%d_EvDiff%d.dat", vyr3a::platform::dump_dir(),
-                                ex::s32(dev), syncMode, evDiff);
+    const bool fits = dump_path(path, "%s/%d_PlineTbl_Mode%d_EvDiff%d.dat", vyr3a::platform::dump_dir(), ex::s32(dev),
+                                syncMode, evDiff);
     if (m_vyrAE.u4DumpTable == 0) return -1;
     // The generated tables exist for four cameras only.
     if (dev >= 4u) return -1;

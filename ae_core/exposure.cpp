@@ -148,8 +148,7 @@ int VyrAECoreCalculate(u32 dev, int syncMode, int evDiff, int index, SYNC_AE_INP
     }
 
     switch (syncMode) {
-        case SYNC_AE_MODE_INDEX:
-            break;
+        case SYNC_AE_MODE_INDEX: break;
         case SYNC_AE_MODE_GAIN: {
             const SYNC_AE_NVRAM_STRUCT* nv = nvram_of(dev);
             const u32 minExp = TS[0].u4Eposuretime;
@@ -188,9 +187,7 @@ int VyrAECoreCalculate(u32 dev, int syncMode, int evDiff, int index, SYNC_AE_INP
             rOut.u4Eposuretime = hold_u(rOut.u4Eposuretime, TS[0].u4Eposuretime, TS[last_index(nS)].u4Eposuretime);
             break;
         }
-        default:
-            rOut = TM[iM];
-            break;
+        default: rOut = TM[iM]; break;
     }
     return 0;
 }

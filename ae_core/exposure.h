@@ -4,9 +4,9 @@
 // mapping-index lookup of the feature-control call.
 #pragma once
 
-#include "vyr3a/ae_records.h"
 #include "exact/short_types.h"
 #include "vyr3a/ae_core.h"
+#include "vyr3a/ae_records.h"
 
 // VyrAECoreCalculate, VyrAECoreProcess, GeneratePlineTbl, VyrAeCoreGetMappingIndex and
 // DIV_ROUND are declared in vyr3a/ae_core.h.

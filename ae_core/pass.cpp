@@ -92,7 +92,8 @@ int GetAeSyncSetting(u32 dev, SYNC_AE_INPUT_INFO_STRUCT* pIn, int& syncMode, int
         regression = init.bEnRegression;
         if (bayer_main_mono_sub()) {
             monoFormula = true;
-            evDiff = ex::sub(ex::sub(ex::add(init.rMainCam.i4BVOffset[0], mainMax), subMax), init.rSubCam.i4BVOffset[0]);
+            evDiff = ex::sub(ex::sub(ex::add(init.rMainCam.i4BVOffset[0], mainMax), subMax),
+                             init.rSubCam.i4BVOffset[0]);
         } else {
             evDiff = ex::sub(ex::sub(subMax, m_pNVRAMS[1]->i4BVOffset), ex::sub(mainMax, m_pNVRAMS[0]->i4BVOffset));
         }
@@ -163,7 +164,8 @@ int VyrAECoreMain(SYNC_AE_CAM_SCENARIO_ENUM /*scenario*/, SYNC_AE_MODE_SELECTION
     SYNC_AE_CAM_RESULT_STRUCT& second = pOut[1].rResult;
     second.i2FlareOffset = pOut[0].rResult.i2FlareOffset;
     second.i2FlareGain = pOut[0].rResult.i2FlareGain;
-    second.u4ISO = ex::umul(ex::umul(second.rEvSetting.u4AfeGain, second.rEvSetting.u4IspGain) / 1024u, isoBase) / 1024u;
+    second.u4ISO = ex::umul(ex::umul(second.rEvSetting.u4AfeGain, second.rEvSetting.u4IspGain) / 1024u, isoBase) /
+                   1024u;
 
     if (m_vyrAE.u4ForceExp != 0) {
         if (bDbgSyncAe) VYR_LOG(kTag, "[%s] force expsure time:%d\n", "VyrAECoreMain", ex::s32(m_vyrAE.u4ForceExp));

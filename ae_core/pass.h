@@ -3,8 +3,8 @@
 // table current, derives the slave's exposure and completes both outputs.
 #pragma once
 
-#include "vyr3a/ae_records.h"
 #include "exact/short_types.h"
 #include "vyr3a/ae_core.h"
+#include "vyr3a/ae_records.h"
 
 // VyrAECoreMain, GetAeSyncPolicy and GetAeSyncSetting are declared in vyr3a/ae_core.h.

@@ -13,5 +13,3 @@
 // weighted sum `lum`, and whether the fast averages serve this buffer (luma: the Y average).
 u32 AeFastLuma(u32 lum);
 bool AeFastAveragesApply(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf, bool luma);
-// Pins the fast averages to one kernel: 0 the processor's best, 1 the 128-bit one (SSE2 or NEON), 2 AVX2.
-void AeFastForceKernel(int kernel);

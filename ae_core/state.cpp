@@ -34,8 +34,7 @@ void camera_cal_gain(const SYNC_AE_CAM_INIT_STRUCT& cam, i32 gain[3]) {
         if (cam.u4CalMeasured[c] == 0 || cam.u4CalReference[c] == 0) complete = false;
     }
     for (int c = 0; c < 3; ++c) {
-        gain[c] = complete ? ex::div(ex::mul(ex::s32(cam.u4CalMeasured[c]), 512), ex::s32(cam.u4CalReference[c]))
-                           : 512;
+        gain[c] = complete ? ex::div(ex::mul(ex::s32(cam.u4CalMeasured[c]), 512), ex::s32(cam.u4CalReference[c])) : 512;
     }
 }
 
@@ -43,8 +42,8 @@ void camera_cal_gain(const SYNC_AE_CAM_INIT_STRUCT& cam, i32 gain[3]) {
 
 void GetAeSyncDebugConfig() {
     vyr3a::platform::PropertyRead r[] = {
-        {"debug.sync2a.enable", "0", 0},  {"debug.sync2a.dumptable", "0", 0},  {"debug.sync2a.dumpstat", "0", 0},
-        {"debug.sync2a.forceae", "0", 0}, {"debug.sync2a.mode", "0", 0},       {"debug.sync2a.evdiff", "0", 0},
+        {"debug.sync2a.enable", "0", 0},     {"debug.sync2a.dumptable", "0", 0}, {"debug.sync2a.dumpstat", "0", 0},
+        {"debug.sync2a.forceae", "0", 0},    {"debug.sync2a.mode", "0", 0},      {"debug.sync2a.evdiff", "0", 0},
         {"debug.sync2a.regression", "1", 0}, {"debug.sync2a.forceexp", "0", 0},
     };
     vyr3a::platform::property_ints(r, static_cast<int>(sizeof r / sizeof r[0]));
@@ -96,9 +95,9 @@ int VyrAECoreInit(VYR_AE_INIT_STRUCT* pInit) {
         VYR_LOG(kTag, "[%s] DumpStat %d  DumpTable %d  Force %d  ForceMode %d  EvDiff %d  RegrEn %d", "VyrAECoreInit",
                 ex::s32(m_vyrAE.u4DumpStat), ex::s32(m_vyrAE.u4DumpTable), ex::s32(m_vyrAE.u4ForceAe),
                 m_vyrAE.i4ForceMode, m_vyrAE.i4ForceEvDiff, ex::s32(m_vyrAE.u4RegrEn));
-        VYR_LOG(kTag, "[%s] Main %d %d %d  Sub %d %d %d  CalGain %d %d %d", "VyrAECoreInit", mainGain[0],
-                mainGain[1], mainGain[2], subGain[0], subGain[1], subGain[2], m_vyrAE.i4CalGain[0],
-                m_vyrAE.i4CalGain[1], m_vyrAE.i4CalGain[2]);
+        VYR_LOG(kTag, "[%s] Main %d %d %d  Sub %d %d %d  CalGain %d %d %d", "VyrAECoreInit", mainGain[0], mainGain[1],
+                mainGain[2], subGain[0], subGain[1], subGain[2], m_vyrAE.i4CalGain[0], m_vyrAE.i4CalGain[1],
+                m_vyrAE.i4CalGain[2]);
         VYR_LOG(kTag, "[%s] RGB2YCoef %d %d %d  YGain  %d  CalOffset %d  RegrOffset %d", "VyrAECoreInit", w0, w1, w2,
                 m_vyrAE.i4YGain, m_vyrAE.i4CalOffset, m_vyrAE.i4RegrOffset);
         VYR_LOG(kTag, "[%s] Leave VyrAECoreInit!\n", "VyrAECoreInit");

@@ -3,9 +3,9 @@
 // the initialisation that sets them up and the reader of the AE debug properties.
 #pragma once
 
-#include "vyr3a/ae_records.h"
 #include "exact/short_types.h"
 #include "vyr3a/ae_core.h"
+#include "vyr3a/ae_records.h"
 
 // The state record, the exported globals, GetAeSyncDebugConfig and VyrAECoreInit are
 // declared in vyr3a/ae_core.h.

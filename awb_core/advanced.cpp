@@ -59,8 +59,7 @@ int CCMinverse(CC_MATRIX_STRUCT* in, CC_MATRIX_STRUCT* out) {
     return 1;
 }
 
-void SyncAwbAdvancePP(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* map, SYNC_AWB_INPUT_INFO_STRUCT* in,
-                      AWB_SYNC_RESULT& result) {
+void SyncAwbAdvancePP(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* map, SYNC_AWB_INPUT_INFO_STRUCT* in, AWB_SYNC_RESULT& result) {
     const bool dbg = bDbgSyncAwb != 0;
     const SYNC_AWB_CAM_INFO_STRUCT& mainCam = in->rMainCam;
     const SYNC_AWB_CAM_INFO_STRUCT& subCam = in->rMain2Cam;
@@ -79,8 +78,8 @@ void SyncAwbAdvancePP(SYNC_AWB_AAO_MAPPING_INFO_STRUCT* map, SYNC_AWB_INPUT_INFO
                 subCam.rPregain1.i4G, subCam.rPregain1.i4B);
         VYR_LOG(kAwbCoreTag, "Before Sync: Main awb Pregain2  %4d %4d %4d", mainCam.rPregain2.i4R,
                 mainCam.rPregain2.i4G, mainCam.rPregain2.i4B);
-        VYR_LOG(kAwbCoreTag, "Before Sync: Sub  awb Pregain2  %4d %4d %4d", subCam.rPregain2.i4R,
-                subCam.rPregain2.i4G, subCam.rPregain2.i4B);
+        VYR_LOG(kAwbCoreTag, "Before Sync: Sub  awb Pregain2  %4d %4d %4d", subCam.rPregain2.i4R, subCam.rPregain2.i4G,
+                subCam.rPregain2.i4B);
     }
 
     SyncAwbAdvPPChildStats(map, in);

@@ -3,8 +3,8 @@
 // derives main2's gain from it, falling back to the gain-ratio method when that cannot work.
 #pragma once
 
+#include "vyr3a/awb_core.h"
 #include "vyr3a/awb_mapping_records.h"
 #include "vyr3a/awb_records.h"
-#include "vyr3a/awb_core.h"
 
 // SyncAwbAdvancePP and CCMinverse are declared in vyr3a/awb_core.h.

@@ -7,7 +7,3 @@
 #include "vyr3a/awb_core.h"
 
 // SyncAwbBlending is declared in vyr3a/awb_core.h.
-
-// Module-private, for the tests: 0 lets the parent-block sums use the processor's best kernel,
-// 1 keeps them off the AVX2 one.
-void AwbBlendingForceKernel(int kernel);

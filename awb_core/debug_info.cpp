@@ -102,7 +102,8 @@ i32 VyrAwbCoreGetDebugInfo(dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T* pDbg) {
     w.put_u(wp.PP_ratio_table[0]).put_u(wp.PP_ratio_table[1]);
     w.put_u(wp.WP_Y_th[0]).put_u(wp.WP_Y_th[1]);
     w.put_u(gSyncWBSmoothParam.bEnSyncWBSmooth);
-    w.put_u(gSyncWBSmoothParam.u4SyncAWBSmoothParam[0]).put_u(gSyncWBSmoothParam.u4SyncAWBSmoothParam[1])
+    w.put_u(gSyncWBSmoothParam.u4SyncAWBSmoothParam[0])
+        .put_u(gSyncWBSmoothParam.u4SyncAWBSmoothParam[1])
         .put_u(gSyncWBSmoothParam.u4SyncAWBSmoothParam[2]);
     w.prefer(gSyncWBPreferParam);
     w.put(gSyncWBPreferParam_lv.LV_TH_LOW).put(gSyncWBPreferParam_lv.LV_TH_HIGH);

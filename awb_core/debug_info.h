@@ -2,8 +2,8 @@
 // left, the last input and output, and all tuning values, one tagged entry per value.
 #pragma once
 
-#include "vyr3a/awb_debug_record.h"
 #include "exact/short_types.h"
 #include "vyr3a/awb_core.h"
+#include "vyr3a/awb_debug_record.h"
 
 // setDebugTag and VyrAwbCoreGetDebugInfo are declared in vyr3a/awb_core.h.

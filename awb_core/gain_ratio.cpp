@@ -86,8 +86,8 @@ void SyncAwbGainChangeLimit(const AWB_GAIN_T& n, const SYNC_AWB_INPUT_INFO_STRUC
     if (dbg) {
         VYR_LOG(kAwbCoreTag, "[%s] Pre Final result gain (R,G,B) = (%d,%d,%d)", caller, preS.i4R, preS.i4G, preS.i4B);
         VYR_LOG(kAwbCoreTag, "[%s] Ori result gain (R,G,B) = (%d,%d,%d)", caller, nn.i4R, nn.i4G, nn.i4B);
-        VYR_LOG(kAwbCoreTag, "[%s] Pre WB gain diff main (R,G,B) = (%d,%d,%d)", caller, Rgaindiff_main,
-                Ggaindiff_main, Bgaindiff_main);
+        VYR_LOG(kAwbCoreTag, "[%s] Pre WB gain diff main (R,G,B) = (%d,%d,%d)", caller, Rgaindiff_main, Ggaindiff_main,
+                Bgaindiff_main);
         VYR_LOG(kAwbCoreTag, "[%s] Pre WB gain diff sub (R,G,B) = (%d,%d,%d)", caller, Rgaindiff_sub, Ggaindiff_sub,
                 Bgaindiff_sub);
     }
@@ -126,9 +126,8 @@ void AAOAdvPPSync(SYNC_AWB_INPUT_INFO_STRUCT* in, AWB_SYNC_RESULT& result) {
         const u32 pB = ex::umul(ex::u32(g.i4B), s.u4B[0]);
         if (dbg) {
             VYR_LOG(kAwbCoreTag, "Do original AdvPP method ");
-            VYR_LOG(kAwbCoreTag,
-                    "Main cam : Gainbase %d   Apply AWB current Gain %3d %3d %3d  result RGB %3d %3d %3d", gainBase,
-                    g.i4R, g.i4G, g.i4B, ex::shr(pR, 9), ex::shr(pG, 9), ex::shr(pB, 9));
+            VYR_LOG(kAwbCoreTag, "Main cam : Gainbase %d   Apply AWB current Gain %3d %3d %3d  result RGB %3d %3d %3d",
+                    gainBase, g.i4R, g.i4G, g.i4B, ex::shr(pR, 9), ex::shr(pG, 9), ex::shr(pB, 9));
         }
         g_rSlave.i4R = ex::s32(ex::udiv(ex::udiv(ex::umul(pR, 512), s.u4R[1]), gainBase));
         g_rSlave.i4G = 512;

@@ -86,9 +86,11 @@ AWB_GAIN_T smooth() {
     buf[1] = buf[2];
     buf[2] = g_rApplyPreferGain_norm;
     if (bDbgSyncAwb) {
-        VYR_LOG(kTag, "[%s] Pre two g_rSyncWBSmoothBuf[0].R %4d g_rSyncWBSmoothBuf[0].G %4d g_rSyncWBSmoothBuf[0].B %4d",
+        VYR_LOG(kTag,
+                "[%s] Pre two g_rSyncWBSmoothBuf[0].R %4d g_rSyncWBSmoothBuf[0].G %4d g_rSyncWBSmoothBuf[0].B %4d",
                 "VyrAwbCoreMain", buf[0].i4R, buf[0].i4G, buf[0].i4B);
-        VYR_LOG(kTag, "[%s] Previous g_rSyncWBSmoothBuf[1].R %4d g_rSyncWBSmoothBuf[1].G %4d g_rSyncWBSmoothBuf[1].B %4d",
+        VYR_LOG(kTag,
+                "[%s] Previous g_rSyncWBSmoothBuf[1].R %4d g_rSyncWBSmoothBuf[1].G %4d g_rSyncWBSmoothBuf[1].B %4d",
                 "VyrAwbCoreMain", buf[1].i4R, buf[1].i4G, buf[1].i4B);
         VYR_LOG(kTag, "[%s] Curr g_rSyncWBSmoothBuf[2].R %4d g_rSyncWBSmoothBuf[2].G %4d g_rSyncWBSmoothBuf[2].B %4d",
                 "VyrAwbCoreMain", buf[2].i4R, buf[2].i4G, buf[2].i4B);
@@ -98,8 +100,8 @@ AWB_GAIN_T smooth() {
     if (buf[0].i4R == 0 || buf[1].i4R == 0 || buf[2].i4R == 0) return gSyncResult[3].rAwbGain;
     AWB_GAIN_T out;
     for (int c = 0; c < 3; ++c) {
-        const u32 acc = ex::umul(w0, ex::u32(gain_channel(buf[0], c))) + ex::umul(w1, ex::u32(gain_channel(buf[1], c))) +
-                        ex::umul(w2, ex::u32(gain_channel(buf[2], c)));
+        const u32 acc = ex::umul(w0, ex::u32(gain_channel(buf[0], c))) +
+                        ex::umul(w1, ex::u32(gain_channel(buf[1], c))) + ex::umul(w2, ex::u32(gain_channel(buf[2], c)));
         gain_channel(out, c) = ex::s32(ex::udiv(acc, w));
     }
     return out;

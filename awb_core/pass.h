@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
-#include "vyr3a/awb_records.h"
 #include "exact/short_types.h"
 #include "vyr3a/awb_core.h"
+#include "vyr3a/awb_records.h"
 
 // VyrAwbCoreMain is declared in vyr3a/awb_core.h.
 

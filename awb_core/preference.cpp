@@ -63,7 +63,7 @@ void Calculate_SyncWB_weight_baseLV(SYNC_AWB_PREFER_TUNING_STRUCT& rBase, SYNC_A
             SYNC_AWB_PREFER_GAIN_T& g = SyncAwbPreferSource(rOut, ex::u32(i));
             const SYNC_AWB_LV_PREFER_PAIR_T* p = &gSyncWBPreferParam_lv.rLvPrefer[3 * i];
             vyr3a::platform::log(kTag, kLines[i], "Calculate_SyncWB_weight_baseLV", g.u4R, g.u4G, g.u4B, p[0].u4LowLV,
-                    p[0].u4HighLV, p[1].u4LowLV, p[1].u4HighLV, p[2].u4LowLV, p[2].u4HighLV);
+                                 p[0].u4HighLV, p[1].u4LowLV, p[1].u4HighLV, p[2].u4LowLV, p[2].u4HighLV);
         }
     }
 }

@@ -82,8 +82,9 @@ AWB_GAIN_T rSub_preGain;
 u8 gAWB_init_flag = 0;
 
 void GetAwbSyncDebugConfig() {
-    vyr3a::platform::PropertyRead r[] = {
-        {"debug.sync2a.enable", "0", 0}, {"debug.sync2a.forceawb", "0", 0}, {"debug.sync2a.awbmode", "2", 0}};
+    vyr3a::platform::PropertyRead r[] = {{"debug.sync2a.enable", "0", 0},
+                                         {"debug.sync2a.forceawb", "0", 0},
+                                         {"debug.sync2a.awbmode", "2", 0}};
     vyr3a::platform::property_ints(r, 3);
     bDbgSyncAwb = static_cast<u32>(r[0].value);
     m_vyrAWB.i4ForceAwb = r[1].value;
@@ -97,8 +98,8 @@ void GetAwbSyncDebugConfig() {
     if (mode > 3) {
         gAWBSyncMethod = 3;
         if (bDbgSyncAwb != 0)
-            VYR_LOG(kAwbCoreTag, "[%s]Error init tuning parameters : isMasterSlaveMode = %d\n",
-                    "GetAwbSyncDebugConfig", mode);
+            VYR_LOG(kAwbCoreTag, "[%s]Error init tuning parameters : isMasterSlaveMode = %d\n", "GetAwbSyncDebugConfig",
+                    mode);
     } else {
         gAWBSyncMethod = mode;
     }
@@ -158,10 +159,8 @@ void VyrAwbCoreInit(const SYNC_AWB_INIT_INFO_STRUCT* pInit) {
     VYR_LOG(kAwbCoreTag, "WP tuning param : WP_area_hit_ratio = %d", static_cast<unsigned>(wp.WP_area_hit_ratio));
     VYR_LOG(kAwbCoreTag, "WP tuning param : PP_ratio_table[0] = %d", static_cast<unsigned>(wp.PP_ratio_table[0]));
     VYR_LOG(kAwbCoreTag, "WP tuning param : PP_ratio_table[1] = %d", static_cast<unsigned>(wp.PP_ratio_table[1]));
-    VYR_LOG(kAwbCoreTag, "WP tuning param : WP_PP_gain_ratio_tbl[0] = %d",
-            static_cast<unsigned>(wp.PP_ratio_table[0]));
-    VYR_LOG(kAwbCoreTag, "WP tuning param : WP_PP_gain_ratio_tbl[1] = %d",
-            static_cast<unsigned>(wp.PP_ratio_table[1]));
+    VYR_LOG(kAwbCoreTag, "WP tuning param : WP_PP_gain_ratio_tbl[0] = %d", static_cast<unsigned>(wp.PP_ratio_table[0]));
+    VYR_LOG(kAwbCoreTag, "WP tuning param : WP_PP_gain_ratio_tbl[1] = %d", static_cast<unsigned>(wp.PP_ratio_table[1]));
     VYR_LOG(kAwbCoreTag, "WP tuning param : WP_Y_th[0] = %d", wp.WP_Y_th[0]);
     VYR_LOG(kAwbCoreTag, "WP tuning param : WP_Y_th[1] = %d", wp.WP_Y_th[1]);
 }

@@ -3,9 +3,9 @@
 // debug record hand results to each other, and the values that link consecutive frames.
 #pragma once
 
-#include "vyr3a/awb_records.h"
 #include "exact/short_types.h"
 #include "vyr3a/awb_core.h"
+#include "vyr3a/awb_records.h"
 #include "vyr3a/sync_awb.h"
 
 // The state records, the exported globals (bDbgAppSyncAwb: vyr3a/sync_awb.h), VyrAwbCoreInit

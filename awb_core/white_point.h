@@ -7,7 +7,3 @@
 #include "vyr3a/awb_core.h"
 
 // calPpWpGainWeight and SyncAwbWhitePoint are declared in vyr3a/awb_core.h.
-
-// Module-private, for the tests: 0 lets the white-point walk use the processor's best kernel,
-// 1 keeps it off the AVX2 one.
-void AwbWhitePointForceKernel(int kernel);

@@ -5,20 +5,21 @@
 #include "bench/frames.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
 #include "ae_core/regression.h"
 #include "awb_core/pass.h"
-#include "vyr3a/sync_ae.h"
-#include "vyr3a/sync_awb.h"
+#include "platform/kernels.h"
 #include "platform/platform.h"
 #include "tests/support/record_builders.h"
 #include "vyr3a/ae_records.h"
 #include "vyr3a/awb_records.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 #if VYR3A_AVX2_KERNELS
 #include <immintrin.h>
 #endif
@@ -306,7 +307,9 @@ void build_awb(u32 method) {
     }
     init.rPreferLvTuning.LV_TH_LOW = 40;
     init.rPreferLvTuning.LV_TH_HIGH = 160;
-    for (int k = 0; k < 21; ++k) init.rPreferLvTuning.rLvPrefer[k] = SYNC_AWB_LV_PREFER_PAIR_T{static_cast<u32>(480 + k), static_cast<u32>(540 - k)};
+    for (int k = 0; k < 21; ++k)
+        init.rPreferLvTuning.rLvPrefer[k] = SYNC_AWB_LV_PREFER_PAIR_T{static_cast<u32>(480 + k),
+                                                                      static_cast<u32>(540 - k)};
 
     SYNC_AWB_INPUT_INFO_STRUCT& in = s.in;
     in.i4DisplayCam = 0;
@@ -346,7 +349,8 @@ void build_awb(u32 method) {
                     for (int cx = 0; cx < 5; ++cx) {
                         const int x = 5 * px + cx, y = 5 * py + cy;
                         const size_t k = static_cast<size_t>(y) * kChildCols + x;
-                        const int r = rng.jitter(p.r * rScale / 100, 3), g = rng.jitter(p.g, 3), bl = rng.jitter(p.b, 3);
+                        const int r = rng.jitter(p.r * rScale / 100, 3), g = rng.jitter(p.g, 3),
+                                  bl = rng.jitter(p.b, 3);
                         const uint16_t fourth = static_cast<uint16_t>(rng.next() & 0xff);
                         vyr3a_test::set_child_block(s.child[c], k, static_cast<uint16_t>(r > 4095 ? 4095 : r),
                                                     static_cast<uint16_t>(g > 4095 ? 4095 : g),

@@ -10,9 +10,9 @@ namespace vyr3a_bench {
 // One benchmarked frame kind: `setup` initialises the half (outside any timing), `frame` runs
 // one frame.
 struct Case {
-    const char* name;   // e.g. "AE/BayerMono/pass"
-    const char* pair;   // the pass a floor or a step belongs to (its own name for a pass)
-    bool floor;         // false for a pass and for a step of one (timed against the pass's floors)
+    const char* name;  // e.g. "AE/BayerMono/pass"
+    const char* pair;  // the pass a floor or a step belongs to (its own name for a pass)
+    bool floor;        // false for a pass and for a step of one (timed against the pass's floors)
     void (*setup)();
     void (*frame)();
 };

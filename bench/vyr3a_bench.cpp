@@ -86,11 +86,14 @@ int main(int argc, char** argv) {
     const Case* cs = vyr3a_bench::cases(&n);
     for (std::size_t i = 0; i < n; ++i) {
         const Case c = cs[i];
-        benchmark::RegisterBenchmark(c.name, [c](benchmark::State& st) {
-            c.setup();
-            c.frame();
-            for (auto _ : st) c.frame();
-        })->Unit(benchmark::kMicrosecond)->UseRealTime();
+        benchmark::RegisterBenchmark(c.name,
+                                     [c](benchmark::State& st) {
+                                         c.setup();
+                                         c.frame();
+                                         for (auto _ : st) c.frame();
+                                     })
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

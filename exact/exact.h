@@ -10,7 +10,17 @@
 
 static_assert(FLT_EVAL_METHOD == 0, "single-precision steps must be evaluated in single precision");
 
+// Files built for more than the baseline instruction set (the AVX2 kernels, built with -mavx2)
+// get their own copies of these inline helpers under another name, so that the linker can
+// never hand such a copy to code that runs on every processor.
+#if defined(__AVX2__)
+#define VYR3A_EXACT_ISA avx2
+#else
+#define VYR3A_EXACT_ISA base
+#endif
+
 namespace ex {
+inline namespace VYR3A_EXACT_ISA {
 
 // ---- 32-bit wrap-around ----
 inline int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
@@ -27,9 +37,15 @@ inline uint32_t usub(uint32_t a, uint32_t b) { return a - b; }
 inline uint32_t umul(uint32_t a, uint32_t b) { return static_cast<uint32_t>(static_cast<uint64_t>(a) * b); }
 
 // 64-bit wrap-around.
-inline int64_t add64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
-inline int64_t sub64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
-inline int64_t mul64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+inline int64_t add64(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+inline int64_t sub64(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+inline int64_t mul64(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
 inline uint64_t umul64(uint64_t a, uint64_t b) { return a * b; }
 // The full product of two unsigned 32-bit values (never wraps).
 inline uint64_t umulw(uint32_t a, uint32_t b) { return static_cast<uint64_t>(a) * b; }
@@ -94,6 +110,9 @@ inline float diff2(float a, float b, float c, float d) { return fsub(fmul(a, b),
 
 // ---- small integer helpers ----
 template <typename T>
-inline T clamp(T v, T lo, T hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline T clamp(T v, T lo, T hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
+}  // namespace VYR3A_EXACT_ISA
 }  // namespace ex

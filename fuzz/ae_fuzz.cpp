@@ -11,10 +11,10 @@
 
 #include "exact/short_types.h"
 #include "fuzz/fuzz_input.h"
-#include "vyr3a/sync_ae.h"
 #include "platform/platform.h"
 #include "vyr3a/ae_debug_record.h"
 #include "vyr3a/ae_records.h"
+#include "vyr3a/sync_ae.h"
 
 namespace {
 
@@ -54,7 +54,8 @@ void properties(Input& in, bool& dumps) {
         plat::set_property("debug.sync2a.regression", (f & 8) ? "0" : nullptr);
     }
     if (f & 4) set_int("debug.sync2a.forceexp", in.swild());
-    else plat::set_property("debug.sync2a.forceexp", nullptr);
+    else
+        plat::set_property("debug.sync2a.forceexp", nullptr);
 }
 
 // P-line table sizes: the valid 1..200, plus empty, just over the limit and far beyond it.

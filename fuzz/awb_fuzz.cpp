@@ -12,10 +12,10 @@
 #include "awb_core/advanced.h"
 #include "exact/short_types.h"
 #include "fuzz/fuzz_input.h"
-#include "vyr3a/sync_awb.h"
 #include "platform/platform.h"
 #include "vyr3a/awb_debug_record.h"
 #include "vyr3a/awb_records.h"
+#include "vyr3a/sync_awb.h"
 
 namespace {
 
@@ -115,7 +115,8 @@ uint32_t grid(Input& in, uint32_t usual) {
 
 AWB_GAIN_T gain(Input& in, bool wild) {
     if (wild) return {in.swild(), in.swild(), in.swild()};
-    return {static_cast<i32>(in.near(700, 400)), static_cast<i32>(in.near(512, 64)), static_cast<i32>(in.near(700, 400))};
+    return {static_cast<i32>(in.near(700, 400)), static_cast<i32>(in.near(512, 64)),
+            static_cast<i32>(in.near(700, 400))};
 }
 
 // Fills one camera; returns its child-block buffer, sized exactly for the grid it claims.

@@ -103,7 +103,7 @@ template <typename Cfg>
 void fill_config(Input& in, Cfg& c, bool wild, const ConfigCentres& d) {
     if (wild) {
         vyr3a_test::set_aao_config(c, vyr3a_test::AaoLayout{in.wild(), in.wild(), in.wild(), in.wild(), in.wild(),
-                                                             in.wild(), in.wild(), in.wild()});
+                                                            in.wild(), in.wild(), in.wild()});
     } else {
         vyr3a_test::set_aao_config(
             c, vyr3a_test::AaoLayout{in.near(d.width, d.spread_size), in.near(d.height, d.spread_size),

@@ -157,8 +157,7 @@ u32 AppSyncAe::SyncAeFeatureCtrl(u32 cmd, void* pIn, void* pOut) {
         case SYNC_AE_FEATURE_GET_DEBUG_INFO:
             if (pIn != nullptr) VyrAeCoreGetDebugInfo(static_cast<dbg_cam_vyr_param_3::VYR_AE_DEBUG_INFO_T*>(pIn));
             break;
-        default:
-            break;
+        default: break;
     }
     return S_SYNC_OK;
 }

@@ -32,8 +32,8 @@ bool corners_ordered(const SYNC_AE_POINT_T& lu, const SYNC_AE_POINT_T& ru, const
 
 // Left and top edges against the camera's offsets, compared unsigned.
 bool inside_offsets(const SYNC_AE_AAO_CONFIG_STRUCT& cfg, const SYNC_AE_POINT_T& lu, const SYNC_AE_POINT_T& ld) {
-    return ex::u32(lu.i4X) >= cfg.u4OffsetX && ex::u32(ld.i4X) >= cfg.u4OffsetX &&
-           ex::u32(lu.i4Y) >= cfg.u4OffsetY && ex::u32(ld.i4Y) >= cfg.u4OffsetY;
+    return ex::u32(lu.i4X) >= cfg.u4OffsetX && ex::u32(ld.i4X) >= cfg.u4OffsetX && ex::u32(lu.i4Y) >= cfg.u4OffsetY &&
+           ex::u32(ld.i4Y) >= cfg.u4OffsetY;
 }
 
 SYNC_AE_POINT_T to_block(const SYNC_AE_AAO_CONFIG_STRUCT& cfg, const SYNC_AE_POINT_T& p) {
@@ -51,8 +51,7 @@ int CalAEStatWinMapping(SyncAE_LocationInfo_Input_Strurct* pLocIn, SyncAE_Locati
     const SYNC_AE_AAO_CONFIG_STRUCT& sc = in.rMain2AaoCfg;
 
     VYR_LOG(kTag, "CalAEStatWinMapping input check\n");
-    VYR_LOG(kTag, "main: x1=%d, x2=%d, x3=%d, x4=%d\n", in.rMainLU.i4X, in.rMainRU.i4X, in.rMainLD.i4X,
-            in.rMainRD.i4X);
+    VYR_LOG(kTag, "main: x1=%d, x2=%d, x3=%d, x4=%d\n", in.rMainLU.i4X, in.rMainRU.i4X, in.rMainLD.i4X, in.rMainRD.i4X);
     VYR_LOG(kTag, "main2: x1=%d, x2=%d, x3=%d, x4=%d\n", in.rMain2LU.i4X, in.rMain2RU.i4X, in.rMain2LD.i4X,
             in.rMain2RD.i4X);
     VYR_LOG(kTag, "main AAO config witdh=%d, height=%d, offsetX=%d, offsetY=%d\n", s(mc.u4Width), s(mc.u4Height),

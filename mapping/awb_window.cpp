@@ -17,8 +17,7 @@ SYNC_AWB_POINT_T pt(u32 x, u32 y) { return SYNC_AWB_POINT_T{ex::s32(x), ex::s32(
 
 // One row of the projective matrix applied to a pixel: a*x + b*y + c, 32-bit wrap.
 u32 row(i32 a, i32 b, i32 c, const SYNC_AWB_POINT_T& p) {
-    return ex::uadd(ex::uadd(ex::umul(ex::u32(a), ex::u32(p.i4X)), ex::umul(ex::u32(b), ex::u32(p.i4Y))),
-                    ex::u32(c));
+    return ex::uadd(ex::uadd(ex::umul(ex::u32(a), ex::u32(p.i4X)), ex::umul(ex::u32(b), ex::u32(p.i4Y))), ex::u32(c));
 }
 
 // Block index of a pixel coordinate after subtracting `offset`.
@@ -87,14 +86,14 @@ int calAAO_AWB_Mapping_Info(SYNC_AWB_LOCATION_TRANS_STRUCT* pTrans, SYNC_AWB_AAO
 
     if (bDbgAppSyncAwb != 0) {
         const char* fn = "calAAO_AWB_Mapping_Info";
-        VYR_LOG(kTag, "[%s] Main LU:(%d,%d), Main2 LU:(%d,%d)", fn, out.rMainLU.i4X, out.rMainLU.i4Y,
-                out.rMain2LU.i4X, out.rMain2LU.i4Y);
-        VYR_LOG(kTag, "[%s] Main RU:(%d,%d), Main2 RU:(%d,%d)", fn, out.rMainRU.i4X, out.rMainRU.i4Y,
-                out.rMain2RU.i4X, out.rMain2RU.i4Y);
-        VYR_LOG(kTag, "[%s] Main LD:(%d,%d), Main2 LD:(%d,%d)", fn, out.rMainLD.i4X, out.rMainLD.i4Y,
-                out.rMain2LD.i4X, out.rMain2LD.i4Y);
-        VYR_LOG(kTag, "[%s] Main RD:(%d,%d), Main2 RD:(%d,%d)", fn, out.rMainRD.i4X, out.rMainRD.i4Y,
-                out.rMain2RD.i4X, out.rMain2RD.i4Y);
+        VYR_LOG(kTag, "[%s] Main LU:(%d,%d), Main2 LU:(%d,%d)", fn, out.rMainLU.i4X, out.rMainLU.i4Y, out.rMain2LU.i4X,
+                out.rMain2LU.i4Y);
+        VYR_LOG(kTag, "[%s] Main RU:(%d,%d), Main2 RU:(%d,%d)", fn, out.rMainRU.i4X, out.rMainRU.i4Y, out.rMain2RU.i4X,
+                out.rMain2RU.i4Y);
+        VYR_LOG(kTag, "[%s] Main LD:(%d,%d), Main2 LD:(%d,%d)", fn, out.rMainLD.i4X, out.rMainLD.i4Y, out.rMain2LD.i4X,
+                out.rMain2LD.i4Y);
+        VYR_LOG(kTag, "[%s] Main RD:(%d,%d), Main2 RD:(%d,%d)", fn, out.rMainRD.i4X, out.rMainRD.i4Y, out.rMain2RD.i4X,
+                out.rMain2RD.i4Y);
     }
 
     pMap->rMainLU = out.rMainLU;
@@ -114,21 +113,20 @@ int CalAWBStatWinMapping(SyncAWB_LocationInfo_Input_Strurct* pIn, SyncAWB_Locati
     const SYNC_AWB_AAO_CONFIG_STRUCT& s = in.rMain2AaoCfg;
 
     VYR_LOG(kTag, "CalAWBStatWinMapping input check\n");
-    VYR_LOG(kTag, "main: x1=%d, x2=%d, x3=%d, x4=%d\n", in.rMainLU.i4X, in.rMainRU.i4X, in.rMainLD.i4X,
-            in.rMainRD.i4X);
+    VYR_LOG(kTag, "main: x1=%d, x2=%d, x3=%d, x4=%d\n", in.rMainLU.i4X, in.rMainRU.i4X, in.rMainLD.i4X, in.rMainRD.i4X);
     VYR_LOG(kTag, "main2: x1=%d, x2=%d, x3=%d, x4=%d\n", in.rMain2LU.i4X, in.rMain2RU.i4X, in.rMain2LD.i4X,
             in.rMain2RD.i4X);
-    VYR_LOG(kTag, "main AAO config witdh=%d, height=%d, offsetX=%d, offsetY=%d\n", m.u4Width, m.u4Height,
-            m.u4OffsetX, m.u4OffsetY);
-    VYR_LOG(kTag, "main2 AAO config witdh=%d, height=%d, offsetX=%d, offsetY=%d\n", s.u4Width, s.u4Height,
-            s.u4OffsetX, s.u4OffsetY);
+    VYR_LOG(kTag, "main AAO config witdh=%d, height=%d, offsetX=%d, offsetY=%d\n", m.u4Width, m.u4Height, m.u4OffsetX,
+            m.u4OffsetY);
+    VYR_LOG(kTag, "main2 AAO config witdh=%d, height=%d, offsetX=%d, offsetY=%d\n", s.u4Width, s.u4Height, s.u4OffsetX,
+            s.u4OffsetY);
 
     auto ux = [](const SYNC_AWB_POINT_T& p) { return ex::u32(p.i4X); };
     auto uy = [](const SYNC_AWB_POINT_T& p) { return ex::u32(p.i4Y); };
     bool ok = true;
 
-    if (!(in.rMainRU.i4Y <= in.rMainRD.i4Y && in.rMainLU.i4Y <= in.rMainLD.i4Y &&
-          in.rMainLU.i4X <= in.rMainRU.i4X && in.rMainLD.i4X <= in.rMainRD.i4X)) {
+    if (!(in.rMainRU.i4Y <= in.rMainRD.i4Y && in.rMainLU.i4Y <= in.rMainLD.i4Y && in.rMainLU.i4X <= in.rMainRU.i4X &&
+          in.rMainLD.i4X <= in.rMainRD.i4X)) {
         VYR_LOG(kTag, "CalAWBStatWinMapping - main config error\n");
         ok = false;
     }

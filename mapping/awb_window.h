@@ -3,8 +3,8 @@
 // and then in statistics-block indices, with a default boundary when the corners are implausible.
 #pragma once
 
-#include "vyr3a/awb_mapping_records.h"
 #include "exact/short_types.h"
 #include "vyr3a/awb_core.h"
+#include "vyr3a/awb_mapping_records.h"
 
 // calAAO_AWB_Mapping_Info and CalAWBStatWinMapping are declared in vyr3a/awb_core.h.

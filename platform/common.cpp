@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kernels.h"
 #include "platform/platform.h"
 
 namespace vyr3a {
@@ -182,7 +183,8 @@ inline unsigned magnitude(int v) { return v < 0 ? 0u - static_cast<unsigned>(v) 
 // One conversion, 'd', 'u', 'x', 's' (no 0 flag) or '%', with its 0 flag and width, its argument
 // taken from *ap. False when vsnprintf must write the line itself: a null string, or a text
 // that does not fit in `room`.
-__attribute__((always_inline)) inline bool put_conversion(char*& out, std::size_t& room, char conv, unsigned width, bool zero, va_list* ap) {
+__attribute__((always_inline)) inline bool put_conversion(char*& out, std::size_t& room, char conv, unsigned width,
+                                                          bool zero, va_list* ap) {
     if (conv == 'd') {
         const int v = va_arg(*ap, int);
         return put_number(out, room, magnitude(v), v < 0, width, zero, false);
@@ -284,7 +286,8 @@ int atoi_exact(const char* s) {
     if (static_cast<unsigned>(d[0] - '0') < 10u) {
         uint64_t mag = 0;
         int k = 0;
-        for (; k < 18 && static_cast<unsigned>(d[k] - '0') < 10u; ++k) mag = mag * 10u + static_cast<unsigned>(d[k] - '0');
+        for (; k < 18 && static_cast<unsigned>(d[k] - '0') < 10u; ++k)
+            mag = mag * 10u + static_cast<unsigned>(d[k] - '0');
         if (k < 18 || static_cast<unsigned>(d[k] - '0') >= 10u) {
             const uint64_t v = minus ? 0u - mag : mag;
             return static_cast<int>(static_cast<uint32_t>(v));
@@ -299,6 +302,13 @@ void log(const char* tag, const char* fmt, ...) {
     va_start(ap, fmt);
     vlog(tag, fmt, ap);
     va_end(ap);
+}
+
+KernelChoice g_kernel_choice = KernelChoice::best;
+
+void kernel_differs(const char* kernel) {
+    std::fprintf(stderr, "vyr3a: the %s kernel differs from its plain rule\n", kernel);
+    std::abort();
 }
 
 }  // namespace platform

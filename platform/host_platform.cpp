@@ -216,7 +216,8 @@ void set_property(const char* key, const char* value) {
     char name[256];
     if (!env_name(key, name, sizeof name)) return;
     if (value != nullptr) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+    else
+        ::unsetenv(name);
 }
 
 }  // namespace platform

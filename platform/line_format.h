@@ -44,9 +44,12 @@ constexpr ConversionSpec parse_conversion(const char* p) {
     }
     sp.width = static_cast<unsigned char>(width);
     if (c == 'd' || c == 'i') sp.conv = 'd';
-    else if (c == 'u' || c == 'x') sp.conv = c;
-    else if (c == 's' && !sp.zero) sp.conv = 's';
-    else return sp;
+    else if (c == 'u' || c == 'x')
+        sp.conv = c;
+    else if (c == 's' && !sp.zero)
+        sp.conv = 's';
+    else
+        return sp;
     sp.next = p + 1;
     return sp;
 }
@@ -91,7 +94,8 @@ struct FormatPlan {
                 return;
             }
             if (i + 1 >= N || f[i] == '\0') {  // the end: the last run
-                steps[k] = FormatStep{static_cast<unsigned short>(run), static_cast<unsigned short>(i - run), 0, 0, false};
+                steps[k] = FormatStep{static_cast<unsigned short>(run), static_cast<unsigned short>(i - run), 0, 0,
+                                      false};
                 return;
             }
             if (f[i] != '%') {
@@ -123,8 +127,8 @@ int format_fallback(char* buf, std::size_t cap, const char* fmt, ...);
 
 namespace line {
 // Writers of one conversion at `out`, which has room for it; each returns the end of its text.
-char* put_int(char* out, int v);                 // %d
-char* put_unsigned(char* out, unsigned v);       // %u
+char* put_int(char* out, int v);            // %d
+char* put_unsigned(char* out, unsigned v);  // %u
 char* put_padded(char* out, unsigned mag, bool negative, unsigned width, bool zero, bool hex);
 char* put_text(char* out, const char* s, std::size_t len, unsigned width);  // %s, %<width>s
 }  // namespace line

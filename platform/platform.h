@@ -1,6 +1,6 @@
 // The services the cores use from the system: a tagged debug log line, an integer system
-// property read with a default, file output for diagnostic dumps, and whether the processor
-// runs the AVX2 kernels. One backend is compiled in: the Android one for device builds, the
+// property read with a default, and file output for diagnostic dumps (platform/kernels.h says
+// which vector kernels run). One backend is compiled in: the Android one for device builds, the
 // host one everywhere else.
 #pragma once
 
@@ -53,25 +53,6 @@ int make_dir(const char* path, unsigned mode);
 // left unconsumed.
 int format_message(char* buf, std::size_t cap, const char* fmt, va_list ap);
 
-// x86-64 builds (GCC or Clang) carry AVX2 kernels beside the plain code; cpu_has_avx2() says
-// at run time whether this processor may run them (always false elsewhere).
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VYR3A_AVX2_KERNELS 1
-inline bool cpu_has_avx2() { return __builtin_cpu_supports("avx2") != 0; }
-#else
-#define VYR3A_AVX2_KERNELS 0
-inline bool cpu_has_avx2() { return false; }
-#endif
-// AArch64 builds carry NEON kernels beside the plain code (every AArch64 processor has NEON).
-#if defined(__aarch64__)
-#define VYR3A_NEON_KERNELS 1
-#else
-#define VYR3A_NEON_KERNELS 0
-#endif
-// Whether a module's wide kernels (AVX2, or NEON on AArch64) run; `pinned` is the module's test
-// hook, 0 for the processor's best kernel.
-inline bool wide_kernels(int pinned) { return pinned == 0 && (VYR3A_NEON_KERNELS || cpu_has_avx2()); }
-
 // atoi as the C library computes it on both targets: strtol's value, kept to its low 32 bits.
 int atoi_exact(const char* s);
 
@@ -91,11 +72,11 @@ void set_property(const char* key, const char* value);
 // in a variable goes to ::vyr3a::platform::log instead). The call that is never made keeps the
 // compiler's printf checks of the arguments against the format.
 #define VYR_LOG_FORMAT_(fmt, ...) fmt
-#define VYR_LOG(tag, ...)                                                                          \
-    do {                                                                                           \
-        struct vyr_format_ {                                                                       \
-            static constexpr decltype(auto) get() { return VYR_LOG_FORMAT_(__VA_ARGS__, 0); }      \
-        };                                                                                         \
-        if (false) ::vyr3a::platform::log(tag, __VA_ARGS__);                                       \
-        ::vyr3a::platform::log_line<vyr_format_>(tag, __VA_ARGS__);                                \
+#define VYR_LOG(tag, ...) \
+    do { \
+        struct vyr_format_ { \
+            static constexpr decltype(auto) get() { return VYR_LOG_FORMAT_(__VA_ARGS__, 0); } \
+        }; \
+        if (false) ::vyr3a::platform::log(tag, __VA_ARGS__); \
+        ::vyr3a::platform::log_line<vyr_format_>(tag, __VA_ARGS__); \
     } while (0)

@@ -52,8 +52,8 @@ TEST_F(AeDebugInfoTest, EntriesInOrder) {
     VYR_AE_DEBUG_INFO_T rec;
     std::memset(&rec, 0xFF, sizeof rec);
     VyrAeCoreGetDebugInfo(&rec);
-    const u32 want[25] = {2,    2,    3,    1,     u32(-40), 150,  1,    4100, 4200, 4300, 4250,  0xFFFFFFFDu, 7,
-                          60,   2048, 33000, 1100, 500,      1024, 61,   2049, 33001, 1101, 501, 1398};
+    const u32 want[25] = {2,  2,    3,     1,    u32(-40), 150,  1,  4100, 4200,  4300, 4250, 0xFFFFFFFDu, 7,
+                          60, 2048, 33000, 1100, 500,      1024, 61, 2049, 33001, 1101, 501,  1398};
     for (u32 k = 0; k < 25; ++k) {
         EXPECT_EQ(rec.Tag[k].u4FieldID, 0x01000000u + k) << k;
         EXPECT_EQ(rec.Tag[k].u4FieldValue, want[k]) << k;

@@ -22,8 +22,8 @@
 #include "ae_core/dumps.h"
 #include "ae_core/exposure.h"
 #include "ae_core/state.h"
-#include "vyr3a/ae_records.h"
 #include "support/log_capture.h"
+#include "vyr3a/ae_records.h"
 
 namespace {
 
@@ -127,9 +127,9 @@ TEST_F(AeDumpsTest, BitmapLayout) {
     DumpStatBuff(0, buf_);
     const std::vector<u8> f = read_file(dir_ + "/AAO_0_0.bmp");
     ASSERT_EQ(f.size(), 32454u);
-    const u8 header[54] = {0x42, 0x4D, 0xC6, 0x7E, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                           120,  0,    0,    0,    90, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0,
-                           0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const u8 header[54] = {0x42, 0x4D, 0xC6, 0x7E, 0,  0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                           120,  0,    0,    0,    90, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 0, 0,
+                           0,    0,    0,    0,    0,  0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0};
     EXPECT_EQ(std::vector<u8>(f.begin(), f.begin() + 54), std::vector<u8>(header, header + 54));
     // Block bytes 2, 1, 0 at 54 + 360 y + 3 x, statistics row 0 first, no row padding.
     EXPECT_EQ(f[54], 30);

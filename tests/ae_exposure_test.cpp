@@ -13,9 +13,9 @@
 namespace {
 
 using vyr3a_test::ev;
+using vyr3a_test::LogCapture;
 using vyr3a_test::Rig;
 using vyr3a_test::same_entry;
-using vyr3a_test::LogCapture;
 using vyr3a_test::ScopedProperties;
 
 // Camera 0 master, camera 1 slave, NVRAM pointers of the rig, switches off.
@@ -48,7 +48,7 @@ struct IndexCase {
 
 TEST_F(AeExposure, IndexModeTakesSlaveEntryAtHeldIndex) {
     const IndexCase cases[] = {
-        {50, 5, 100, 100, 55}, {-3, 5, 100, 100, 5},   {10, -30, 100, 100, 0}, {150, 10, 120, 200, 129},
+        {50, 5, 100, 100, 55},  {-3, 5, 100, 100, 5}, {10, -30, 100, 100, 0}, {150, 10, 120, 200, 129},
         {95, 20, 100, 100, 99}, {5, 3, 100, 0, -1},  // an empty slave table reads as one all-zero entry
         {7, 0, 0, 100, 0},                           // an empty master table holds every index at 0
     };
@@ -204,7 +204,10 @@ TEST_F(AeExposure, ProcessChoosesRegressionByCameraTypes) {
         int regression;
         u32 isp, syncGain;
     } cases[] = {
-        {0, 1, 1, 1137, 1137}, {0, 0, 1, 1024, 1024}, {1, 0, 1, 1024, 1024}, {0, 1, 0, 1024, 777},
+        {0, 1, 1, 1137, 1137},
+        {0, 0, 1, 1024, 1024},
+        {1, 0, 1, 1024, 1024},
+        {0, 1, 0, 1024, 777},
     };
     rig.set_entries(1, 100);
     for (int i = 0; i < 100; ++i) rig.table[1][i] = ev(5000, 1024, 1024);
@@ -344,8 +347,16 @@ TEST(AeExposureMappingIndex, OffsetFromMaxBvAndOffsets) {
 TEST(AeExposureDivRound, RoundsHalvesAwayFromZero) {
     struct {
         int a, b, q;
-    } cases[] = {{7, 2, 4},          {-7, 2, -4},          {6, 4, 2},  {7, -2, -4}, {-7, -2, 4}, {5, 0, 0},
-                 {0, 3, 0},          {INT_MIN, -1, INT_MIN}, {1, 3, 0}, {2, 3, 1},
+    } cases[] = {{7, 2, 4},
+                 {-7, 2, -4},
+                 {6, 4, 2},
+                 {7, -2, -4},
+                 {-7, -2, 4},
+                 {5, 0, 0},
+                 {0, 3, 0},
+                 {INT_MIN, -1, INT_MIN},
+                 {1, 3, 0},
+                 {2, 3, 1},
                  {INT_MAX, 2, -1073741824}};  // a + b/2 wraps in 32 bits
     for (auto c : cases) EXPECT_EQ(DIV_ROUND(c.a, c.b), c.q) << c.a << "/" << c.b;
 }

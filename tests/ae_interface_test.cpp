@@ -16,16 +16,16 @@
 #include "ae_core/state.h"
 #include "interface/ae_init_record.h"
 #include "support/ae_rig.h"
-#include "vyr3a/sync_ae.h"
-#include "vyr3a/ae_debug_record.h"
 #include "support/log_capture.h"
+#include "vyr3a/ae_debug_record.h"
+#include "vyr3a/sync_ae.h"
 
 namespace {
 
 using vyr3a_test::ev;
+using vyr3a_test::LogCapture;
 using vyr3a_test::Rig;
 using vyr3a_test::same_entry;
-using vyr3a_test::LogCapture;
 using vyr3a_test::ScopedProperties;
 
 // The framework's view of a rig: the initialisation record in the caller's order and the
@@ -408,10 +408,18 @@ TEST_F(AeInterface, EndToEndFramesWithDumps) {
     EXPECT_EQ(aeOut, 8u);
 
     // Tables: each camera once for mode 0 and once for mode 3; statistics: both cameras, per frame.
-    const std::set<std::string> want = {"0_PlineTbl_Mode0_EvDiff0.dat", "1_PlineTbl_Mode0_EvDiff5.dat",
-                                        "0_PlineTbl_Mode3_EvDiff0.dat", "1_PlineTbl_Mode3_EvDiff5.dat",
-                                        "AAO_0_0.bmp", "AAO_1_0.bmp", "AAO_0_1.bmp", "AAO_1_1.bmp",
-                                        "AAO_0_2.bmp", "AAO_1_2.bmp", "AAO_0_3.bmp", "AAO_1_3.bmp"};
+    const std::set<std::string> want = {"0_PlineTbl_Mode0_EvDiff0.dat",
+                                        "1_PlineTbl_Mode0_EvDiff5.dat",
+                                        "0_PlineTbl_Mode3_EvDiff0.dat",
+                                        "1_PlineTbl_Mode3_EvDiff5.dat",
+                                        "AAO_0_0.bmp",
+                                        "AAO_1_0.bmp",
+                                        "AAO_0_1.bmp",
+                                        "AAO_1_1.bmp",
+                                        "AAO_0_2.bmp",
+                                        "AAO_1_2.bmp",
+                                        "AAO_0_3.bmp",
+                                        "AAO_1_3.bmp"};
     EXPECT_EQ(list_dir(dir), want);
     std::ifstream tbl(dir + "/1_PlineTbl_Mode0_EvDiff5.dat");
     std::string first;

@@ -13,9 +13,9 @@
 namespace {
 
 using vyr3a_test::ev;
+using vyr3a_test::LogCapture;
 using vyr3a_test::Rig;
 using vyr3a_test::same_entry;
-using vyr3a_test::LogCapture;
 using vyr3a_test::ScopedProperties;
 
 class AePass : public ::testing::Test {

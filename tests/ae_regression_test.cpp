@@ -8,8 +8,8 @@
 
 #include "ae_core/regression.h"
 #include "ae_core/state.h"
-#include "vyr3a/ae_records.h"
 #include "support/log_capture.h"
+#include "vyr3a/ae_records.h"
 
 namespace {
 
@@ -74,11 +74,11 @@ TEST_F(AeRegressionTest, BlockLuminanceIsClampedAt255AndWrapsIn32Bits) {
     } cases[] = {
         {2990, 5870, 1140, 255, 255, 255, 255},  // y = 2550000 exactly
         {2990, 5870, 1140, 100, 100, 100, 100},
-        {10000, 39, 54, 254, 255, 1, 254},       // y = 2549999
-        {10000, 39, 54, 254, 255, 2, 255},       // y = 2550053: 255, not 255.0053 truncated
-        {20000, 0, 0, 200, 0, 0, 255},           // y / 10000 would be 400
-        {0x80000000u, 0, 0, 1, 0, 0, 255},       // y = 2^31
-        {0x80000000u, 0, 0, 2, 0, 0, 0},         // y = 2^32 wraps to 0
+        {10000, 39, 54, 254, 255, 1, 254},  // y = 2549999
+        {10000, 39, 54, 254, 255, 2, 255},  // y = 2550053: 255, not 255.0053 truncated
+        {20000, 0, 0, 200, 0, 0, 255},      // y / 10000 would be 400
+        {0x80000000u, 0, 0, 1, 0, 0, 255},  // y = 2^31
+        {0x80000000u, 0, 0, 2, 0, 0, 0},    // y = 2^32 wraps to 0
         {0, 0, 0, 255, 255, 255, 0},
     };
     for (const auto& c : cases) {
@@ -192,8 +192,8 @@ TEST_F(AeRegressionTest, BayerBayerWorkedLineAndSilenceWithSwitchOff) {
     out_[1].rResult.rEvSetting.u4IspGain = 2048;
     bDbgSyncAe = 1;
     BayerBayerRegression(1, in_, out_);
-    EXPECT_EQ(log_.messages(), (std::vector<std::string>{
-                                   "[BayerBayerRegression] Y 100  Y  50  RegrG 2048  SyncG 2048  ApplyG 2048"}));
+    EXPECT_EQ(log_.messages(),
+              (std::vector<std::string>{"[BayerBayerRegression] Y 100  Y  50  RegrG 2048  SyncG 2048  ApplyG 2048"}));
 }
 
 TEST_F(AeRegressionTest, MasterCanBeCameraOne) {

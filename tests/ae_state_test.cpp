@@ -11,8 +11,8 @@
 
 namespace {
 
-using vyr3a_test::Rig;
 using vyr3a_test::LogCapture;
+using vyr3a_test::Rig;
 using vyr3a_test::ScopedProperties;
 
 TEST(AeStateEvTable, HoldsTheRoundedPowersOfTwo) {
@@ -61,26 +61,60 @@ TEST_P(AeStateCalibration, DerivesGainsAndOffset) {
 INSTANTIATE_TEST_SUITE_P(
     AeState, AeStateCalibration,
     ::testing::Values(
-        CalCase{"Neutral", {100, 100, 100}, {100, 100, 100}, {100, 100, 100}, {100, 100, 100}, {2990, 5870, 1140},
-                4096, 4096, 0},
-        CalCase{"SubTwice", {100, 100, 100}, {100, 100, 100}, {200, 200, 200}, {100, 100, 100}, {2990, 5870, 1140},
-                8192, 8192, 10},
-        CalCase{"SubMissingOneValue", {100, 100, 100}, {100, 100, 100}, {200, 200, 200}, {100, 0, 100},
-                {2990, 5870, 1140}, 4096, 4096, 0},
+        CalCase{"Neutral",
+                {100, 100, 100},
+                {100, 100, 100},
+                {100, 100, 100},
+                {100, 100, 100},
+                {2990, 5870, 1140},
+                4096,
+                4096,
+                0},
+        CalCase{"SubTwice",
+                {100, 100, 100},
+                {100, 100, 100},
+                {200, 200, 200},
+                {100, 100, 100},
+                {2990, 5870, 1140},
+                8192,
+                8192,
+                10},
+        CalCase{"SubMissingOneValue",
+                {100, 100, 100},
+                {100, 100, 100},
+                {200, 200, 200},
+                {100, 0, 100},
+                {2990, 5870, 1140},
+                4096,
+                4096,
+                0},
         CalCase{"OneAbove4096RoundsUp", {8, 8, 8}, {1, 1, 1}, {4097, 1, 1}, {512, 1, 1}, {1, 0, 0}, 4097, 4097, 1},
         CalCase{"Entry59", {8, 8, 8}, {1, 1, 1}, {30574, 1, 1}, {512, 1, 1}, {1, 0, 0}, 30574, 30574, 29},
-        CalCase{"BeyondEntry59KeepsZero", {8, 8, 8}, {1, 1, 1}, {30575, 1, 1}, {512, 1, 1}, {1, 0, 0}, 30575, 30575,
-                0},
+        CalCase{"BeyondEntry59KeepsZero", {8, 8, 8}, {1, 1, 1}, {30575, 1, 1}, {512, 1, 1}, {1, 0, 0}, 30575, 30575, 0},
         CalCase{"AtOrBelow512", {8, 8, 8}, {1, 1, 1}, {512, 1, 1}, {512, 1, 1}, {1, 0, 0}, 512, 512, -30},
-        CalCase{"ZeroWeights", {100, 100, 100}, {100, 100, 100}, {100, 100, 100}, {100, 100, 100}, {0, 0, 0}, 4096,
-                0, -30},
+        CalCase{
+            "ZeroWeights", {100, 100, 100}, {100, 100, 100}, {100, 100, 100}, {100, 100, 100}, {0, 0, 0}, 4096, 0, -30},
         // measured * 512 is a 32-bit product: 2^23 * 512 wraps to 0.
-        CalCase{"MeasuredProductWraps", {100, 100, 100}, {100, 100, 100}, {8388608, 100, 100}, {1, 100, 100},
-                {1, 0, 0}, 0, 0, -30},
+        CalCase{"MeasuredProductWraps",
+                {100, 100, 100},
+                {100, 100, 100},
+                {8388608, 100, 100},
+                {1, 100, 100},
+                {1, 0, 0},
+                0,
+                0,
+                -30},
         // 2^22 * 512 is INT_MIN as a signed product; the signed division gives gain -512, and
         // the unsigned table search finds no entry at least 0xFFFFF000.
-        CalCase{"SignedDivisionUnsignedSearch", {100, 100, 100}, {100, 100, 100}, {4194304, 100, 100},
-                {4194304, 100, 100}, {1, 0, 0}, -4096, -4096, 0}),
+        CalCase{"SignedDivisionUnsignedSearch",
+                {100, 100, 100},
+                {100, 100, 100},
+                {4194304, 100, 100},
+                {4194304, 100, 100},
+                {1, 0, 0},
+                -4096,
+                -4096,
+                0}),
     [](const ::testing::TestParamInfo<CalCase>& i) { return std::string(i.param.name); });
 
 TEST(AeStateDebugConfig, DefaultsLeaveOnlyRegressionOn) {
@@ -188,7 +222,8 @@ TEST(AeStateLoadTimeDeathTest, CachesStartAt255AndStateAtZero) {
     EXPECT_EXIT(
         {
             bool ok = true;
-            for (int d = 0; d < kSyncPlineCams; ++d) ok = ok && gLastPlineSyncMode[d] == 255 && gLastPlineEvDiff[d] == 255;
+            for (int d = 0; d < kSyncPlineCams; ++d)
+                ok = ok && gLastPlineSyncMode[d] == 255 && gLastPlineEvDiff[d] == 255;
             const u8* raw = reinterpret_cast<const u8*>(&m_vyrAE);
             for (size_t i = 0; i < sizeof m_vyrAE; ++i) ok = ok && raw[i] == 0;
             ok = ok && bDbgSyncAe == 0 && m_AE_SyncGain[0] == 0 && m_pNVRAMS[0] == nullptr;

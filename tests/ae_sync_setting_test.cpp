@@ -10,8 +10,8 @@
 
 namespace {
 
-using vyr3a_test::Rig;
 using vyr3a_test::LogCapture;
+using vyr3a_test::Rig;
 
 struct SettingCase {
     const char* name;
@@ -19,7 +19,7 @@ struct SettingCase {
     u8 enRegression;  // initialisation byte
     u32 regrEn;       // forced regression switch
     i32 forceEvDiff;
-    i32 subMax;       // camera 1's max BV; camera 0's is 100, NVRAM offsets 0
+    i32 subMax;  // camera 1's max BV; camera 0's is 100, NVRAM offsets 0
     int wantRegression;
     int wantEvDiff;
     int wantMode;
@@ -58,20 +58,19 @@ TEST_P(AeSyncSetting, SettlesModeEvDifferenceAndRegression) {
     EXPECT_EQ(m_vyrAE.i4SyncMode, c.wantMode);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AeSyncSetting, AeSyncSetting,
-    ::testing::Values(
-        // Not forced: the initialisation byte decides, the forced switch is ignored.
-        SettingCase{"InitByteOnForcedSwitchOff", 0, 1, 0, 0, 105, 1, 5 + 2 + 4, 1},
-        SettingCase{"InitByteOffForcedSwitchOn", 0, 0, 1, 0, 105, 0, 5 + 2, 1},
-        // Forced: the property switch decides, and the forced EV difference gets both offsets.
-        SettingCase{"ForcedSwitchOff", 1, 1, 0, -6, 105, 0, -6 + 2, 3},
-        SettingCase{"ForcedSwitchNonZero", 1, 0, 3, -6, 105, 3, -6 + 2 + 4, 3},
-        // The offsets enter before the hold: 28 + 6 is held at 30, -33 + 6 is -27 (not -24).
-        SettingCase{"HeldAfterOffsetsHigh", 0, 1, 0, 0, 128, 1, 30, 1},
-        SettingCase{"HeldAfterOffsetsLow", 0, 1, 0, 0, 67, 1, -27, 1},
-        SettingCase{"ForcedHeldAfterOffsets", 1, 0, 1, -40, 100, 1, -30, 3}),
-    [](const ::testing::TestParamInfo<SettingCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(AeSyncSetting, AeSyncSetting,
+                         ::testing::Values(
+                             // Not forced: the initialisation byte decides, the forced switch is ignored.
+                             SettingCase{"InitByteOnForcedSwitchOff", 0, 1, 0, 0, 105, 1, 5 + 2 + 4, 1},
+                             SettingCase{"InitByteOffForcedSwitchOn", 0, 0, 1, 0, 105, 0, 5 + 2, 1},
+                             // Forced: the property switch decides, and the forced EV difference gets both offsets.
+                             SettingCase{"ForcedSwitchOff", 1, 1, 0, -6, 105, 0, -6 + 2, 3},
+                             SettingCase{"ForcedSwitchNonZero", 1, 0, 3, -6, 105, 3, -6 + 2 + 4, 3},
+                             // The offsets enter before the hold: 28 + 6 is held at 30, -33 + 6 is -27 (not -24).
+                             SettingCase{"HeldAfterOffsetsHigh", 0, 1, 0, 0, 128, 1, 30, 1},
+                             SettingCase{"HeldAfterOffsetsLow", 0, 1, 0, 0, 67, 1, -27, 1},
+                             SettingCase{"ForcedHeldAfterOffsets", 1, 0, 1, -40, 100, 1, -30, 3}),
+                         [](const ::testing::TestParamInfo<SettingCase>& i) { return std::string(i.param.name); });
 
 TEST_F(AeSyncSetting, MasterTurnRecordsModeButGetsNoDifferenceAndNoLog) {
     bDbgSyncAe = 1;

@@ -11,9 +11,9 @@
 #include "ae_core/regression.h"
 #include "ae_core/state.h"
 #include "mapping/ae_window.h"
+#include "support/log_capture.h"
 #include "vyr3a/ae_mapping_records.h"
 #include "vyr3a/ae_records.h"
-#include "support/log_capture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "ae_core/state.h"
 #include "mapping/ae_window.h"
-#include "vyr3a/ae_mapping_records.h"
 #include "support/log_capture.h"
+#include "vyr3a/ae_mapping_records.h"
 
 namespace {
 
@@ -105,9 +105,9 @@ TEST_P(AeWindowTest, ZeroDivisorClearsTheWholeRecordAndStopsBeforeTheChecks) {
     calAAO_AE_Mapping_Info(&t, &info);
     const u8* raw = reinterpret_cast<const u8*>(&info);
     for (size_t i = 0; i < sizeof info; ++i) ASSERT_EQ(raw[i], 0) << i;
-    EXPECT_EQ(msgs(), (std::vector<std::string>{"calAAO_AE_Mapping_Info", "M11= 1, M12=0, M13=0",
-                                                "M21= 0, M22=1, M23=0", "M31= 0, M32=0, M33=0",
-                                                "AAO location mapping fail"}));
+    EXPECT_EQ(msgs(),
+              (std::vector<std::string>{"calAAO_AE_Mapping_Info", "M11= 1, M12=0, M13=0", "M21= 0, M22=1, M23=0",
+                                        "M31= 0, M32=0, M33=0", "AAO location mapping fail"}));
 }
 
 TEST_P(AeWindowTest, OneZeroDivisorAmongTheFourCornersIsEnough) {

@@ -29,8 +29,8 @@ bool SameMatrix(const CC_MATRIX_STRUCT& a, const CC_MATRIX_STRUCT& b) { return s
 
 // Equal as values: negative and positive zeros compare equal.
 bool EqualMatrix(const CC_MATRIX_STRUCT& a, const CC_MATRIX_STRUCT& b) {
-    return a.M11 == b.M11 && a.M12 == b.M12 && a.M13 == b.M13 && a.M21 == b.M21 && a.M22 == b.M22 &&
-           a.M23 == b.M23 && a.M31 == b.M31 && a.M32 == b.M32 && a.M33 == b.M33;
+    return a.M11 == b.M11 && a.M12 == b.M12 && a.M13 == b.M13 && a.M21 == b.M21 && a.M22 == b.M22 && a.M23 == b.M23 &&
+           a.M31 == b.M31 && a.M32 == b.M32 && a.M33 == b.M33;
 }
 
 CC_MATRIX_STRUCT Sentinel() { return CC_MATRIX_STRUCT{9, 9, 9, 9, 9, 9, 9, 9, 9}; }
@@ -102,10 +102,20 @@ TEST_F(AwbAdvanced, NonIdentityMatrices) {
         {"saturating main matrix",
          {1.5f, -0.25f, -0.25f, -0.25f, 1.5f, -0.25f, -0.25f, -0.25f, 1.5f},
          Identity(),
-         {193, 193, 237}, {200, 200, 245}, {200, 200, 245}, {1024, 512, 836}, {1024, 512, 836}},
+         {193, 193, 237},
+         {200, 200, 245},
+         {200, 200, 245},
+         {1024, 512, 836},
+         {1024, 512, 836}},
         // Target (200, 200, 225) through diag(0.5, 0.25, 0.125): (100, 50, 28); normalised on blue.
-        {"scaling main2 matrix", Identity(), Diag(2, 4, 8),
-         {200, 200, 225}, {200, 200, 225}, {100, 50, 28}, {512, 128, 95}, {2759, 689, 512}},
+        {"scaling main2 matrix",
+         Identity(),
+         Diag(2, 4, 8),
+         {200, 200, 225},
+         {200, 200, 225},
+         {100, 50, 28},
+         {512, 128, 95},
+         {2759, 689, 512}},
     };
     for (const auto& c : cases) {
         f.cam(0).rCCM = c.mainCcm;
@@ -135,10 +145,10 @@ TEST_F(AwbAdvanced, Fallbacks) {
     const FallbackCase cases[] = {
         {"consider ccm 0", [](AwbFrame&) { gPPTuningParam.u4ConsiderCCM = 0; }, false, false},
         {"consider ccm 2", [](AwbFrame&) { gPPTuningParam.u4ConsiderCCM = 2; }, false, false},
-        {"main2 matrix all zero", [](AwbFrame& fr) { std::memset(&fr.cam(1).rCCM, 0, sizeof(CC_MATRIX_STRUCT)); },
-         true, false},
-        {"main matrix singular",
-         [](AwbFrame& fr) { fr.cam(0).rCCM = CC_MATRIX_STRUCT{1, 2, 3, 1, 2, 3, 4, 5, 6}; }, true, true},
+        {"main2 matrix all zero", [](AwbFrame& fr) { std::memset(&fr.cam(1).rCCM, 0, sizeof(CC_MATRIX_STRUCT)); }, true,
+         false},
+        {"main matrix singular", [](AwbFrame& fr) { fr.cam(0).rCCM = CC_MATRIX_STRUCT{1, 2, 3, 1, 2, 3, 4, 5, 6}; },
+         true, true},
         // Blocks stay valid (blue level 38 >= 20) while the large pre-gain makes the blue average 9.
         {"an average below the low threshold",
          [](AwbFrame& fr) {
@@ -212,7 +222,10 @@ TEST_F(AwbAdvanced, InvalidTargetFallsBack) {
     const Case cases[] = {
         {"negative blue", Identity(), Diag(1, 1, -1), {200, 200, 225}, {200, 200, -225}},
         // G' = 200 - 200 = 0: the target is scaled on red: (100, 0, 225 * 100 / 200).
-        {"main green renders to 0", CC_MATRIX_STRUCT{1, 0, 0, 1, -1, 0, 0, 0, 1}, Identity(), {100, 0, 112},
+        {"main green renders to 0",
+         CC_MATRIX_STRUCT{1, 0, 0, 1, -1, 0, 0, 0, 1},
+         Identity(),
+         {100, 0, 112},
          {100, 0, 112}},
     };
     for (const auto& c : cases) {
@@ -232,11 +245,12 @@ TEST_F(AwbAdvanced, InvalidTargetFallsBack) {
         const auto msgs = log.messages("VYRSyncAwbCore");
         std::vector<std::string> picked;
         for (const auto& m : msgs)
-            if (m == "[SyncAwbAdvancePP] Sub AAO target is invalid!" || m == "[SyncAwbAdvancePP] Enter ori AdvPP method!" ||
-                m == "Do original AdvPP method " || m == kFallback)
+            if (m == "[SyncAwbAdvancePP] Sub AAO target is invalid!" ||
+                m == "[SyncAwbAdvancePP] Enter ori AdvPP method!" || m == "Do original AdvPP method " || m == kFallback)
                 picked.push_back(m);
         const std::vector<std::string> want = {"[SyncAwbAdvancePP] Sub AAO target is invalid!",
-                                               "[SyncAwbAdvancePP] Enter ori AdvPP method!", "Do original AdvPP method "};
+                                               "[SyncAwbAdvancePP] Enter ori AdvPP method!",
+                                               "Do original AdvPP method "};
         EXPECT_EQ(picked, want) << c.name;
     }
 }

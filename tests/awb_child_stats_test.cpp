@@ -81,11 +81,11 @@ TEST_F(AwbChildStats, WindowHeldToTheMainGrid) {
         u32 wantRX, wantRY, wantCount;
     };
     const Case cases[] = {
-        {0, 0, 120, 90, 20, 15, 300},   // default boundary over a 4 x 3 parent grid
-        {5, 3, 120, 10, 20, 10, 105},   // only x held
-        {2, 2, 10, 500, 10, 15, 104},   // only y held
-        {0, 0, -1, -1, 20, 15, 300},    // taken unsigned, then held
-        {25, 0, 120, 90, 20, 15, 0},    // LU beyond the grid: empty
+        {0, 0, 120, 90, 20, 15, 300},  // default boundary over a 4 x 3 parent grid
+        {5, 3, 120, 10, 20, 10, 105},  // only x held
+        {2, 2, 10, 500, 10, 15, 104},  // only y held
+        {0, 0, -1, -1, 20, 15, 300},   // taken unsigned, then held
+        {25, 0, 120, 90, 20, 15, 0},   // LU beyond the grid: empty
     };
     f.in()->rLocationTrans.CamFovRatio = 40;
     f.SetGrid(0, 4, 3);
@@ -167,10 +167,10 @@ TEST_F(AwbChildStats, SingleBlockAverage) {
 // Green sum 2047 multiplies first, 2048 divides first; the choice on green rules all channels.
 TEST_F(AwbChildStats, MultiplyFirstOrDivideFirst) {
     struct Case {
-        uint16_t g;          // one block, sum = g >> 2
-        uint32_t wantSumG;   // after the pre-gain
-        uint32_t wantSumR;   // red level 8000 -> sum 2000 on either side of the switch
-        uint32_t wantSumB;   // blue level 400 -> sum 100, pre-gain 512
+        uint16_t g;         // one block, sum = g >> 2
+        uint32_t wantSumG;  // after the pre-gain
+        uint32_t wantSumR;  // red level 8000 -> sum 2000 on either side of the switch
+        uint32_t wantSumB;  // blue level 400 -> sum 100, pre-gain 512
     };
     const Case cases[] = {
         {8188, 3493, 3413, 100},  // 2047: (2047 * 512) / 300, red (2000 * 512) / 300

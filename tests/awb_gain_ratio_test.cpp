@@ -50,8 +50,8 @@ TEST_F(AwbGainRatio, ValidBlockThreshold) {
         i32 wantFree;
     };
     const Case cases[] = {
-        {50, 216, 217, 1}, {50, 217, 216, 1}, {50, 217, 217, 0}, {0, 0, 5, 1}, {0, 1, 1, 0}, {100, 433, 433, 0},
-        {100, 432, 433, 1},
+        {50, 216, 217, 1}, {50, 217, 216, 1},  {50, 217, 217, 0},  {0, 0, 5, 1},
+        {0, 1, 1, 0},      {100, 433, 433, 0}, {100, 432, 433, 1},
     };
     for (const auto& c : cases) {
         gPPTuningParam.u4ValidBlkNumRatio = c.ratio;
@@ -84,8 +84,9 @@ TEST_F(AwbGainRatio, RatioGainFollowsTheChannelRatios) {
     AAOAdvPPSync(f.in(), result);
     ExpectGain(g_rSlave, 1024, 512, 192);
     ExpectGain(g_rResultGain, 2730, 1365, 512);  // normalised on blue
-    EXPECT_TRUE(log.contains("Gainbase 1024 Main cam Pregain1 R:512 G:512 B:512 AvgG: 200 ;Sub cam Pregain1 R:512 "
-                             "G:512 B:512 AvgG: 100 "));
+    EXPECT_TRUE(
+        log.contains("Gainbase 1024 Main cam Pregain1 R:512 G:512 B:512 AvgG: 200 ;Sub cam Pregain1 R:512 "
+                     "G:512 B:512 AvgG: 100 "));
 }
 
 TEST_F(AwbGainRatio, GainbaseHalf) {
@@ -199,8 +200,9 @@ TEST(AwbReformatGain, Cases) {
             LogCapture log;
             reformatAWBGain(in, out);
             ExpectGain(out, c.want.i4R, c.want.i4G, c.want.i4B, std::to_string(c.in.i4R));
-            const std::vector<std::string> want =
-                (c.zero && dbg) ? std::vector<std::string>{"[reformatAWBGain] min gain is zero"} : std::vector<std::string>{};
+            const std::vector<std::string> want = (c.zero && dbg)
+                                                      ? std::vector<std::string>{"[reformatAWBGain] min gain is zero"}
+                                                      : std::vector<std::string>{};
             EXPECT_EQ(log.messages("VYRSyncAwbCore"), want);
         }
     }
@@ -238,9 +240,10 @@ TEST_F(AwbGainRatio, LimiterExample) {
 
 TEST_F(AwbGainRatio, LimiterTakesNWhenMain2ChangesNoMoreThanTheMaster) {
     rMain_preGain = {512, 512, 512};
-    f.cam(0).rAwbGain = {1024, 256, 512};   // dM = (512, 256, 0)
+    f.cam(0).rAwbGain = {1024, 256, 512};  // dM = (512, 256, 0)
     rSub_preGain = {512, 512, 512};
-    SyncAwbGainChangeLimit(AWB_GAIN_T{1024, 700, 512}, f.in(), result, "SyncAwbAdvancePP", false);  // dS = (512, 188, 0)
+    SyncAwbGainChangeLimit(AWB_GAIN_T{1024, 700, 512}, f.in(), result, "SyncAwbAdvancePP",
+                           false);  // dS = (512, 188, 0)
     ExpectGain(result.rAwbGain, 1024, 700, 512);
 }
 

@@ -3,11 +3,11 @@
 // class, and an end-to-end pass through XelSyncAwb::createInstance().
 #include <gtest/gtest.h>
 
-#include "support/awb_input.h"
-#include "vyr3a/sync_awb.h"
 #include "platform/platform.h"
-#include "vyr3a/awb_debug_record.h"
+#include "support/awb_input.h"
 #include "support/log_capture.h"
+#include "vyr3a/awb_debug_record.h"
+#include "vyr3a/sync_awb.h"
 
 namespace {
 
@@ -208,21 +208,15 @@ TEST_F(AwbInterface, MainLogLinesWithTheSwitchOn) {
     awb->SyncAwbMain(in.get(), &out);
     const std::vector<std::string> app = log.messages("AppSyncAwb");
     const std::vector<std::string> head = {
-        "[SyncAwbMain] Enter VyrAwbCoreMain ",
-        "Before SyncAwbMain Main Rgain = 600",
-        "Before SyncAwbMain Main Ggain = 512",
-        "Before SyncAwbMain Main Bgain = 700",
-        "Before SyncAwbMain Main2 Rgain = 800",
-        "Before SyncAwbMain Main2 Ggain = 600",
+        "[SyncAwbMain] Enter VyrAwbCoreMain ",  "Before SyncAwbMain Main Rgain = 600",
+        "Before SyncAwbMain Main Ggain = 512",  "Before SyncAwbMain Main Bgain = 700",
+        "Before SyncAwbMain Main2 Rgain = 800", "Before SyncAwbMain Main2 Ggain = 600",
         "Before SyncAwbMain Main2 Bgain = 900",
     };
     const std::vector<std::string> tail = {
-        "After SyncAwbMain Main Rgain = 600",
-        "After SyncAwbMain Main Ggain = 512",
-        "After SyncAwbMain Main Bgain = 700",
-        "After SyncAwbMain Sub Rgain = 600",
-        "After SyncAwbMain Sub Ggain = 512",
-        "After SyncAwbMain Sub Bgain = 700",
+        "After SyncAwbMain Main Rgain = 600", "After SyncAwbMain Main Ggain = 512",
+        "After SyncAwbMain Main Bgain = 700", "After SyncAwbMain Sub Rgain = 600",
+        "After SyncAwbMain Sub Ggain = 512",  "After SyncAwbMain Sub Bgain = 700",
     };
     ASSERT_GE(app.size(), head.size() + tail.size());
     EXPECT_EQ(std::vector<std::string>(app.begin(), app.begin() + head.size()), head);

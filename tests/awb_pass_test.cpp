@@ -315,7 +315,7 @@ TEST_F(AwbPass, LinesWrittenWithTheSwitchOn) {
     in.get()->i4DisplayCam = 1;
     in.cam(1).i4LV = 5;
     vyr3a_test::ScopedProperties props;
-        props.set("debug.sync2a.enable", "1");
+    props.set("debug.sync2a.enable", "1");
     vyr3a_test::LogCapture log;
     Pass();
     const char* lv_line =

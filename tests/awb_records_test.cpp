@@ -14,11 +14,12 @@ namespace {
 struct FieldCase {
     const char* record;
     const char* field;
-    size_t offset, size;        // from the library's definition
+    size_t offset, size;          // from the library's definition
     size_t wantOffset, wantSize;  // from the framework's layout
 };
 
-#define FIELD(T, f, off, sz) {#T, #f, offsetof(T, f), sizeof(T::f), off, sz}
+#define FIELD(T, f, off, sz) \
+    { #T, #f, offsetof(T, f), sizeof(T::f), off, sz }
 
 const FieldCase kFields[] = {
     FIELD(AWB_GAIN_T, i4R, 0, 4),
@@ -155,7 +156,8 @@ struct SizeCase {
     const char* record;
     size_t size, want;
 };
-#define RECORD(T, sz) {#T, sizeof(T), sz}
+#define RECORD(T, sz) \
+    { #T, sizeof(T), sz }
 
 const SizeCase kSizes[] = {
     RECORD(AWB_GAIN_T, 12),

@@ -31,20 +31,59 @@ TEST(AwbState, LoadTimeValuesAndExports) {
     const auto* pre = static_cast<const AWB_GAIN_T*>(dlsym(lib, "rMain_preGain"));
     ASSERT_NE(pre, nullptr);
     EXPECT_EQ(pre->i4R | pre->i4G | pre->i4B, 0);
-    const char* exported[] = {"gSyncAwbState", "bDbgSyncAwb", "m_vyrAWB", "gAWBSyncMethod", "gIsFixMapRatio",
-                              "gCamFovRatio", "bDbgAppSyncAwb", "gPPTuningParam", "gWPTuningParam",
-                              "gSyncWBSmoothParam", "gSyncWBPreferParam", "gSyncWBPreferParam_lv", "gSyncResult",
-                              "gAdvPPInfo", "gBlendInfo", "gAWBChildBlk_main", "gAWBChildBlk_sub",
-                              "g_rAreaWP_ApplyWBGain_info_main", "g_rAreaWP_info_sub", "g_rWPArea_WPCount_main",
-                              "g_rWPArea_WPCount_sub", "g_u4LU_x", "g_u4RD_y", "g_main_ccm", "g_sub_inv_ccm",
-                              "gbInvCCMok", "g_aao_apply_awb_b", "g_rMain_CCM_Result", "g_rSub_CCM_Target",
-                              "g_rSub_AAO_Target", "g_rSlave", "g_rResultGain", "gOriAdvpp", "Rgaindiff_main",
-                              "Bgaindiff_sub", "gGainDiff_delta_g", "gEnhance_gainchange_b", "gDisplay_cam",
-                              "glv_th_low", "glv_th_high", "gmain_curr_lv", "gprefer_lv_range",
-                              "gSyncWB_prefer_baseLV", "g_rAWB_sync_prefer_bias", "g_rApplyPreferGain",
-                              "g_rApplyPreferGain_norm", "g_rSyncWBSmoothBuf", "rSub_preGain", "gAWB_init_flag",
-                              "_Z14VyrAwbCoreInitPK25SYNC_AWB_INIT_INFO_STRUCT", "_Z21GetAwbSyncDebugConfigv",
-                              "_Z10CCMinverseP16CC_MATRIX_STRUCTS0_", "_Z15reformatAWBGainR10AWB_GAIN_TS0_"};
+    const char* exported[] = {"gSyncAwbState",
+                              "bDbgSyncAwb",
+                              "m_vyrAWB",
+                              "gAWBSyncMethod",
+                              "gIsFixMapRatio",
+                              "gCamFovRatio",
+                              "bDbgAppSyncAwb",
+                              "gPPTuningParam",
+                              "gWPTuningParam",
+                              "gSyncWBSmoothParam",
+                              "gSyncWBPreferParam",
+                              "gSyncWBPreferParam_lv",
+                              "gSyncResult",
+                              "gAdvPPInfo",
+                              "gBlendInfo",
+                              "gAWBChildBlk_main",
+                              "gAWBChildBlk_sub",
+                              "g_rAreaWP_ApplyWBGain_info_main",
+                              "g_rAreaWP_info_sub",
+                              "g_rWPArea_WPCount_main",
+                              "g_rWPArea_WPCount_sub",
+                              "g_u4LU_x",
+                              "g_u4RD_y",
+                              "g_main_ccm",
+                              "g_sub_inv_ccm",
+                              "gbInvCCMok",
+                              "g_aao_apply_awb_b",
+                              "g_rMain_CCM_Result",
+                              "g_rSub_CCM_Target",
+                              "g_rSub_AAO_Target",
+                              "g_rSlave",
+                              "g_rResultGain",
+                              "gOriAdvpp",
+                              "Rgaindiff_main",
+                              "Bgaindiff_sub",
+                              "gGainDiff_delta_g",
+                              "gEnhance_gainchange_b",
+                              "gDisplay_cam",
+                              "glv_th_low",
+                              "glv_th_high",
+                              "gmain_curr_lv",
+                              "gprefer_lv_range",
+                              "gSyncWB_prefer_baseLV",
+                              "g_rAWB_sync_prefer_bias",
+                              "g_rApplyPreferGain",
+                              "g_rApplyPreferGain_norm",
+                              "g_rSyncWBSmoothBuf",
+                              "rSub_preGain",
+                              "gAWB_init_flag",
+                              "_Z14VyrAwbCoreInitPK25SYNC_AWB_INIT_INFO_STRUCT",
+                              "_Z21GetAwbSyncDebugConfigv",
+                              "_Z10CCMinverseP16CC_MATRIX_STRUCTS0_",
+                              "_Z15reformatAWBGainR10AWB_GAIN_TS0_"};
     for (const char* name : exported) EXPECT_NE(dlsym(lib, name), nullptr) << name;
     for (const char* name : {"gSyncAwbInitInfo", "gSyncAwbInputInfo", "gSyncAwbOutputInfo"})
         EXPECT_EQ(dlsym(lib, name), nullptr) << name << " is module-private";
@@ -182,7 +221,8 @@ TEST(AwbState, InitLogLinesDebugOff) {
 
 TEST(AwbState, InitLogLinesDebugOnDumpTheTuning) {
     auto init = DumpRecord();
-    ScopedProperties props({{"debug.sync2a.enable", "1"}, {"debug.sync2a.forceawb", "1"}, {"debug.sync2a.awbmode", "0"}});
+    ScopedProperties props(
+        {{"debug.sync2a.enable", "1"}, {"debug.sync2a.forceawb", "1"}, {"debug.sync2a.awbmode", "0"}});
     LogCapture log;
     VyrAwbCoreInit(init.get());
     const std::vector<std::string> want = {

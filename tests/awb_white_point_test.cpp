@@ -26,7 +26,8 @@ TEST(AwbWhitePointWeight, Tables) {
     };
     for (const Case& c : cases) {
         for (u32 n = 0; n < c.weights.size(); ++n) {
-            EXPECT_EQ(calPpWpGainWeight(n, c.low, c.high), c.weights[n]) << int(c.low) << "," << int(c.high) << " n=" << n;
+            EXPECT_EQ(calPpWpGainWeight(n, c.low, c.high), c.weights[n])
+                << int(c.low) << "," << int(c.high) << " n=" << n;
         }
     }
 }
@@ -115,7 +116,7 @@ TEST_F(AwbWhitePoint, BandsAreExclusiveAndRatioUnitsDifferPerCamera) {
     SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
     t.WP_Y_th[0] = 100;
     t.WP_Y_th[1] = 200;
-    t.GR_ratio_main[0] = 99;   // main ratio in percent: 100
+    t.GR_ratio_main[0] = 99;  // main ratio in percent: 100
     t.GR_ratio_main[1] = 101;
     t.GR_ratio_th_sub[0] = 511;  // main2 ratio in 1/512: 512
     t.GR_ratio_th_sub[1] = 513;

@@ -15,8 +15,7 @@ namespace {
 
 using vyr3a_test::LogCapture;
 
-SYNC_AWB_AAO_CONFIG_STRUCT Cfg(u32 w, u32 h, u32 ox = 0, u32 oy = 0, u32 bw = 1, u32 bh = 1, u32 nx = 0,
-                               u32 ny = 0) {
+SYNC_AWB_AAO_CONFIG_STRUCT Cfg(u32 w, u32 h, u32 ox = 0, u32 oy = 0, u32 bw = 1, u32 bh = 1, u32 nx = 0, u32 ny = 0) {
     return SYNC_AWB_AAO_CONFIG_STRUCT{w, h, ox, oy, bw, bh, nx, ny};
 }
 
@@ -98,11 +97,11 @@ TEST(AwbWindow, FixedRatioInBlocksAndMain2FromItsOwnConfig) {
     t.rMainAaoCfg = Cfg(640, 480, 0, 0, 16, 12);
     t.rMain2AaoCfg = Cfg(672, 500, 16, 10, 16, 10);
     auto m = MapWindows(t);
-    ExpectPt(m.rMainLU, 10, 10, "LU");     // (160 / 16, 120 / 12)
-    ExpectPt(m.rMainRD, 29, 29, "RD");     // (479 / 16, 359 / 12)
+    ExpectPt(m.rMainLU, 10, 10, "LU");  // (160 / 16, 120 / 12)
+    ExpectPt(m.rMainRD, 29, 29, "RD");  // (479 / 16, 359 / 12)
     ExpectPt(m.rMain2LU, 0, 0, "main2 LU");
-    ExpectPt(m.rMain2RU, 39, 0, "main2 RU");   // (671 - 32) / 16
-    ExpectPt(m.rMain2LD, 0, 47, "main2 LD");   // (499 - 20) / 10
+    ExpectPt(m.rMain2RU, 39, 0, "main2 RU");  // (671 - 32) / 16
+    ExpectPt(m.rMain2LD, 0, 47, "main2 LD");  // (499 - 20) / 10
     ExpectPt(m.rMain2RD, 39, 47, "main2 RD");
 }
 
@@ -132,7 +131,7 @@ TEST(AwbWindow, FixedRatioOutOfRangeGivesDefault) {
 SYNC_AWB_LOCATION_TRANS_STRUCT MatrixTrans() {
     SYNC_AWB_LOCATION_TRANS_STRUCT t;
     std::memset(&t, 0, sizeof(t));
-    t.rMainAaoCfg = Cfg(640, 480, 8, 6, 16, 12, 39, 39);   // window 8..631 x 6..473
+    t.rMainAaoCfg = Cfg(640, 480, 8, 6, 16, 12, 39, 39);  // window 8..631 x 6..473
     t.rMain2AaoCfg = Cfg(640, 480, 4, 3, 16, 12, 39, 39);
     t.M11 = t.M22 = t.M33 = 1;
     return t;
@@ -143,10 +142,10 @@ TEST(AwbWindow, MatrixIdentityMapsMainOntoMain2) {
     LogCapture log;
     auto m = MapWindows(MatrixTrans());
     ExpectPt(m.rMainLU, 0, 0, "LU");
-    ExpectPt(m.rMainRD, 38, 38, "RD");      // (631 - 8) / 16, (473 - 6) / 12
-    ExpectPt(m.rMain2LU, 0, 0, "main2 LU");  // (8 - 4) / 16, (6 - 3) / 12
-    ExpectPt(m.rMain2RU, 38, 0, "main2 RU"); // (631 - 8) / 16
-    ExpectPt(m.rMain2LD, 0, 38, "main2 LD"); // (473 - 6) / 12
+    ExpectPt(m.rMainRD, 38, 38, "RD");        // (631 - 8) / 16, (473 - 6) / 12
+    ExpectPt(m.rMain2LU, 0, 0, "main2 LU");   // (8 - 4) / 16, (6 - 3) / 12
+    ExpectPt(m.rMain2RU, 38, 0, "main2 RU");  // (631 - 8) / 16
+    ExpectPt(m.rMain2LD, 0, 38, "main2 LD");  // (473 - 6) / 12
     auto msgs = log.messages("AppSyncAwb");
     ASSERT_GE(msgs.size(), 6u);
     const std::vector<std::string> head(msgs.begin(), msgs.begin() + 6);
@@ -186,8 +185,8 @@ TEST(AwbWindow, MatrixZeroDivisorLeavesAllZeroRecord) {
     const SYNC_AWB_AAO_MAPPING_INFO_STRUCT zero{};
     EXPECT_EQ(0, std::memcmp(&m, &zero, sizeof(m)));
     const std::vector<std::string> want = {
-        "calAAO_AWB_Mapping_Info", "M11= 1, M12=0, M13=0", "M21= 0, M22=1, M23=0", "M31= 0, M32=0, M33=0",
-        "AAO location mapping fail",
+        "calAAO_AWB_Mapping_Info", "M11= 1, M12=0, M13=0",      "M21= 0, M22=1, M23=0",
+        "M31= 0, M32=0, M33=0",    "AAO location mapping fail",
     };
     EXPECT_EQ(log.messages("AppSyncAwb"), want);
 }
@@ -261,24 +260,53 @@ TEST(AwbWindow, CheckGroups) {
     const std::string so = "CalAWBStatWinMapping - main2 config error";
     const CheckCase cases[] = {
         {"plausible", [](SyncAWB_LocationInfo_Input_Strurct&) {}, {}},
-        {"main RD.x on the width passes group 3", [](SyncAWB_LocationInfo_Input_Strurct& i) { i.rMainRD.i4X = 640; }, {}},
+        {"main RD.x on the width passes group 3",
+         [](SyncAWB_LocationInfo_Input_Strurct& i) { i.rMainRD.i4X = 640; },
+         {}},
         {"main RU.x on the width fails group 3",
-         [](SyncAWB_LocationInfo_Input_Strurct& i) { i.rMainRU.i4X = 640; i.rMainRD.i4X = 640; }, {g3}},
-        {"main LD.y on the height", [](SyncAWB_LocationInfo_Input_Strurct& i) { i.rMainLD.i4Y = 480; i.rMainRD.i4Y = 480; }, {g3}},
-        {"main2 RD.x on the width fails group 4", [](SyncAWB_LocationInfo_Input_Strurct& i) { i.rMain2RD.i4X = 672; }, {g4}},
-        {"main2 RU.x on the width", [](SyncAWB_LocationInfo_Input_Strurct& i) { i.rMain2RU.i4X = 672; i.rMain2RD.i4X = 672; }, {g4}},
+         [](SyncAWB_LocationInfo_Input_Strurct& i) {
+             i.rMainRU.i4X = 640;
+             i.rMainRD.i4X = 640;
+         },
+         {g3}},
+        {"main LD.y on the height",
+         [](SyncAWB_LocationInfo_Input_Strurct& i) {
+             i.rMainLD.i4Y = 480;
+             i.rMainRD.i4Y = 480;
+         },
+         {g3}},
+        {"main2 RD.x on the width fails group 4",
+         [](SyncAWB_LocationInfo_Input_Strurct& i) { i.rMain2RD.i4X = 672; },
+         {g4}},
+        {"main2 RU.x on the width",
+         [](SyncAWB_LocationInfo_Input_Strurct& i) {
+             i.rMain2RU.i4X = 672;
+             i.rMain2RD.i4X = 672;
+         },
+         {g4}},
         {"main2 RD.y on the height", [](SyncAWB_LocationInfo_Input_Strurct& i) { i.rMain2RD.i4Y = 500; }, {g4}},
         {"main LU.x before the offset", [](SyncAWB_LocationInfo_Input_Strurct& i) { i.rMainLU.i4X = 15; }, {g1}},
         {"main RU.y before the offset", [](SyncAWB_LocationInfo_Input_Strurct& i) { i.rMainRU.i4Y = 11; }, {g1}},
         {"main2 LD.x before the offset", [](SyncAWB_LocationInfo_Input_Strurct& i) { i.rMain2LD.i4X = 3; }, {g2}},
-        {"main order: RU.y below RD.y", [](SyncAWB_LocationInfo_Input_Strurct& i) { i.rMainRU.i4Y = 470; i.rMainRD.i4Y = 460; }, {mo}},
+        {"main order: RU.y below RD.y",
+         [](SyncAWB_LocationInfo_Input_Strurct& i) {
+             i.rMainRU.i4Y = 470;
+             i.rMainRD.i4Y = 460;
+         },
+         {mo}},
         {"main2 order: LU.x right of RU.x", [](SyncAWB_LocationInfo_Input_Strurct& i) { i.rMain2LU.i4X = 660; }, {so}},
         // A negative corner is large when compared unsigned with the bounds.
         {"negative main RD.x", [](SyncAWB_LocationInfo_Input_Strurct& i) { i.rMainRD.i4X = -1; }, {mo, g3}},
-        {"every group", [](SyncAWB_LocationInfo_Input_Strurct& i) {
-             i.rMainLU.i4X = 5; i.rMainRD.i4Y = 5; i.rMainRU.i4X = 700;
-             i.rMain2LU.i4Y = 600; i.rMain2LD.i4X = 3; i.rMain2RU.i4X = 700;
-         }, {mo, so, g1, g2, g3, g4}},
+        {"every group",
+         [](SyncAWB_LocationInfo_Input_Strurct& i) {
+             i.rMainLU.i4X = 5;
+             i.rMainRD.i4Y = 5;
+             i.rMainRU.i4X = 700;
+             i.rMain2LU.i4Y = 600;
+             i.rMain2LD.i4X = 3;
+             i.rMain2RU.i4X = 700;
+         },
+         {mo, so, g1, g2, g3, g4}},
     };
     for (const auto& c : cases) {
         auto in = GoodInput();
@@ -310,13 +338,13 @@ TEST(AwbWindow, Main2RightAndBottomSubtractTheOffsetTwice) {
     LogCapture log;
     CalAWBStatWinMapping(&in, &out);
     ExpectPt(out.rMain2LU, 0, 0, "main2 LU");
-    ExpectPt(out.rMain2RU, 38, 0, "main2 RU");   // (655 - 32) / 16
-    ExpectPt(out.rMain2LD, 0, 39, "main2 LD");   // (499 - 24) / 12
+    ExpectPt(out.rMain2RU, 38, 0, "main2 RU");  // (655 - 32) / 16
+    ExpectPt(out.rMain2LD, 0, 39, "main2 LD");  // (499 - 24) / 12
     ExpectPt(out.rMain2RD, 38, 39, "main2 RD");
     // Main subtracts its offset once everywhere.
     ExpectPt(out.rMainLU, 0, 0, "main LU");
-    ExpectPt(out.rMainRU, 38, 0, "main RU");     // (639 - 16) / 16
-    ExpectPt(out.rMainRD, 38, 38, "main RD");    // (479 - 12) / 12
+    ExpectPt(out.rMainRU, 38, 0, "main RU");   // (639 - 16) / 16
+    ExpectPt(out.rMainRD, 38, 38, "main RD");  // (479 - 12) / 12
     const std::vector<std::string> head = {
         "CalAWBStatWinMapping input check",
         "main: x1=16, x2=639, x3=16, x4=639",

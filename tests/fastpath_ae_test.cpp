@@ -5,16 +5,22 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ae_core/regression.h"
 #include "ae_core/state.h"
-#include "vyr3a/ae_records.h"
+#include "platform/kernels.h"
 #include "support/log_capture.h"
+#include "vyr3a/ae_records.h"
 
 namespace {
+
+namespace platform = vyr3a::platform;
+using platform::KernelChoice;
 
 constexpr unsigned kBlocks = 10800;
 
@@ -55,18 +61,15 @@ Ref reference_w(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     const u32 a0 = s[0] / kBlocks, a1 = s[1] / kBlocks, a2 = s[2] / kBlocks;
     const u32 w = (a0 + a1 + a2) / 3u;
     char line[128];
-    std::snprintf(line, sizeof line, "[%s] Mono    W (%3d %3d %3d)  W %3d", "GetStaticAverageW",
-                  static_cast<int>(a0), static_cast<int>(a1), static_cast<int>(a2), static_cast<int>(w));
+    std::snprintf(line, sizeof line, "[%s] Mono    W (%3d %3d %3d)  W %3d", "GetStaticAverageW", static_cast<int>(a0),
+                  static_cast<int>(a1), static_cast<int>(a2), static_cast<int>(w));
     return {w, line};
 }
 
-// Every kernel this processor can run: 1 (SSE2, or NEON on AArch64) and, where present, 2 (AVX2).
-std::vector<int> kernels() {
-    std::vector<int> k = {1};
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) k.push_back(2);
-#endif
-    return k;
+const KernelChoice kKernelChoices[] = {KernelChoice::best, KernelChoice::v128, KernelChoice::plain};
+
+std::string kernel_name(KernelChoice k) {
+    return k == KernelChoice::best ? "Best" : (k == KernelChoice::v128 ? "V128" : "Plain");
 }
 
 TEST(FastpathAe, PerBlockLuminanceIsExactForEveryWeightedSum) {
@@ -92,11 +95,24 @@ TEST(FastpathAe, LevelWithoutTheHoldIsExactBelow2560000) {
     EXPECT_EQ(bad, 0u);
 }
 
-TEST(FastpathAe, SaturatedBuffersAtTheWeightSumBoundaryMatchPlainLoops) {
+// Under each kernel choice.
+class FastpathAeKernels : public ::testing::TestWithParam<KernelChoice> {
+protected:
+    void SetUp() override { platform::set_kernel_choice(GetParam()); }
+    void TearDown() override {
+        platform::set_kernel_choice(KernelChoice::best);
+        bDbgSyncAe = 0;
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Kernels, FastpathAeKernels, ::testing::ValuesIn(kKernelChoices),
+                         [](const ::testing::TestParamInfo<KernelChoice>& info) { return kernel_name(info.param); });
+
+TEST_P(FastpathAeKernels, SaturatedBuffersAtTheWeightSumBoundaryMatchPlainLoops) {
     // All levels 255 (the largest luminance and the fullest 16-bit channel words) and levels
     // just below, with weight sums on both sides of the limit where the hold is dropped.
-    const u32 weights[][3] = {{2990, 5870, 1140}, {2990, 5870, 1179}, {2990, 5870, 1180}, {3346, 3346, 3347},
-                              {3347, 3347, 3346}, {10039, 0, 0}, {0, 10040, 0}, {0, 0, 9999}, {32767, 32767, 32767}};
+    const u32 weights[][3] = {{2990, 5870, 1140}, {2990, 5870, 1179}, {2990, 5870, 1180},
+                              {3346, 3346, 3347}, {3347, 3347, 3346}, {10039, 0, 0},
+                              {0, 10040, 0},      {0, 0, 9999},       {32767, 32767, 32767}};
     std::vector<u8> mem(480 * 90 + 16);
     for (u8 level : {u8{255}, u8{254}, u8{250}}) {
         for (size_t i = 0; i < mem.size(); ++i) mem[i] = i % 7 == 3 ? static_cast<u8>(level - i % 3) : level;
@@ -105,63 +121,12 @@ TEST(FastpathAe, SaturatedBuffersAtTheWeightSumBoundaryMatchPlainLoops) {
         buf.u4LineSize = 480;
         for (const auto& c : weights) {
             for (u32 i = 0; i < 3; ++i) gVyr_ae_init_info.rMainCam.u4RGB2YCoef[i] = c[i];
-            for (int kernel : kernels()) {
-                AeFastForceKernel(kernel);
-                bDbgSyncAe = 0;
-                EXPECT_EQ(GetStaticAverageY(buf), reference_y(buf, c).value)
-                    << "level " << int(level) << " weights " << c[0] << " " << c[1] << " " << c[2] << " kernel " << kernel;
-                EXPECT_EQ(GetStaticAverageW(buf), reference_w(buf).value) << "level " << int(level) << " kernel " << kernel;
-            }
+            bDbgSyncAe = 0;
+            EXPECT_EQ(GetStaticAverageY(buf), reference_y(buf, c).value)
+                << "level " << int(level) << " weights " << c[0] << " " << c[1] << " " << c[2];
+            EXPECT_EQ(GetStaticAverageW(buf), reference_w(buf).value) << "level " << int(level);
         }
     }
-    AeFastForceKernel(0);
-}
-
-TEST(FastpathAe, AveragesMatchPlainLoopsOnRandomBuffers) {
-    std::mt19937 rng(2024);
-    std::vector<u8> mem;
-    for (int k = 0; k < 1500; ++k) {
-        // Weights: usual ones, ones near the fast path's limit, larger ones, and ones that put
-        // bright blocks right at the clipping threshold.
-        u32 c[3];
-        switch (k % 5) {
-            case 0: c[0] = 2990, c[1] = 5870, c[2] = 1140; break;
-            case 1: for (u32& v : c) v = 32760 + rng() % 16; break;
-            case 2: for (u32& v : c) v = rng() % 3 == 0 ? rng() : rng() % 40000; break;
-            case 3: c[0] = 3333 + rng() % 3, c[1] = 3333 + rng() % 3, c[2] = 3334 - rng() % 3; break;
-            default:  // sums around 10039, where the fast path stops holding the level at 255
-                c[0] = rng() % 5000, c[1] = rng() % (5000 - c[0] / 2), c[2] = 10037 + rng() % 5 - c[0] - c[1];
-                break;
-        }
-        const u32 line = 480 + 4 * (rng() % 8) + (rng() % 2) * (rng() % 4);
-        mem.assign(static_cast<size_t>(line) * 90 + 16, 0);
-        const int style = static_cast<int>(rng() % 3);
-        for (auto& b : mem) {
-            b = style == 0 ? static_cast<u8>(rng()) : (style == 1 ? static_cast<u8>(250 + rng() % 6)
-                                                                  : static_cast<u8>(rng() % 64));
-        }
-        SYNC_AE_AAO_BUFFER_INTO_STRUCT buf{};
-        buf.pAaoBuf = mem.data();
-        buf.u4LineSize = line;
-        for (u32 i = 0; i < 3; ++i) gVyr_ae_init_info.rMainCam.u4RGB2YCoef[i] = c[i];
-
-        for (int kernel : kernels()) {
-        AeFastForceKernel(kernel);
-        for (u32 dbg : {0u, 1u}) {
-            bDbgSyncAe = dbg;
-            const Ref ry = reference_y(buf, c);
-            const Ref rw = reference_w(buf);
-            vyr3a_test::LogCapture cap;
-            ASSERT_EQ(GetStaticAverageY(buf), ry.value) << "case " << k << " kernel " << kernel;
-            ASSERT_EQ(GetStaticAverageW(buf), rw.value) << "case " << k << " kernel " << kernel;
-            std::vector<std::string> want;
-            if (dbg) want = {ry.line, rw.line};
-            ASSERT_EQ(cap.messages(), want) << "case " << k << " kernel " << kernel;
-        }
-        }
-    }
-    AeFastForceKernel(0);
-    bDbgSyncAe = 0;
 }
 
 TEST(FastpathAe, FastAveragesServeUsualBuffersOnly) {
@@ -180,6 +145,10 @@ TEST(FastpathAe, FastAveragesServeUsualBuffersOnly) {
     EXPECT_FALSE(AeFastAveragesApply(buf, true));
     EXPECT_TRUE(AeFastAveragesApply(buf, false));
     bDbgSyncAe = 0;
+    platform::set_kernel_choice(KernelChoice::plain);  // the plain rules alone
+    EXPECT_FALSE(AeFastAveragesApply(buf, true));
+    EXPECT_FALSE(AeFastAveragesApply(buf, false));
+    platform::set_kernel_choice(KernelChoice::best);
     gVyr_ae_init_info.rMainCam.u4RGB2YCoef[1] = 32768;
     EXPECT_FALSE(AeFastAveragesApply(buf, true));
 #endif
@@ -187,12 +156,53 @@ TEST(FastpathAe, FastAveragesServeUsualBuffersOnly) {
     EXPECT_FALSE(AeFastAveragesApply(buf, false));
 }
 
-}  // namespace
+// ---- the randomized cases: each builds one case (from the case's generator) and checks it ----
 
-namespace {
+// Averages of random buffers, weights and line sizes against the plain loops, debug switch off
+// and on: value and log lines. Weights: usual ones, ones near the fast path's limit, larger
+// ones, and ones that put bright blocks right at the clipping threshold.
+void random_averages(std::mt19937& rng, int k) {
+    u32 c[3];
+    switch (k % 5) {
+        case 0: c[0] = 2990, c[1] = 5870, c[2] = 1140; break;
+        case 1:
+            for (u32& v : c) v = 32760 + rng() % 16;
+            break;
+        case 2:
+            for (u32& v : c) v = rng() % 3 == 0 ? rng() : rng() % 40000;
+            break;
+        case 3: c[0] = 3333 + rng() % 3, c[1] = 3333 + rng() % 3, c[2] = 3334 - rng() % 3; break;
+        default:  // sums around 10039, where the fast path stops holding the level at 255
+            c[0] = rng() % 5000, c[1] = rng() % (5000 - c[0] / 2), c[2] = 10037 + rng() % 5 - c[0] - c[1];
+            break;
+    }
+    const u32 line = 480 + 4 * (rng() % 8) + (rng() % 2) * (rng() % 4);
+    std::vector<u8> mem(static_cast<size_t>(line) * 90 + 16, 0);
+    const int style = static_cast<int>(rng() % 3);
+    for (auto& b : mem) {
+        b = style == 0 ? static_cast<u8>(rng())
+                       : (style == 1 ? static_cast<u8>(250 + rng() % 6) : static_cast<u8>(rng() % 64));
+    }
+    SYNC_AE_AAO_BUFFER_INTO_STRUCT buf{};
+    buf.pAaoBuf = mem.data();
+    buf.u4LineSize = line;
+    for (u32 i = 0; i < 3; ++i) gVyr_ae_init_info.rMainCam.u4RGB2YCoef[i] = c[i];
+    for (u32 dbg : {0u, 1u}) {
+        bDbgSyncAe = dbg;
+        const Ref ry = reference_y(buf, c);
+        const Ref rw = reference_w(buf);
+        vyr3a_test::LogCapture cap;
+        ASSERT_EQ(GetStaticAverageY(buf), ry.value) << "case " << k << " debug " << dbg;
+        ASSERT_EQ(GetStaticAverageW(buf), rw.value) << "case " << k << " debug " << dbg;
+        std::vector<std::string> want;
+        if (dbg) want = {ry.line, rw.line};
+        ASSERT_EQ(cap.messages(), want) << "case " << k;
+    }
+}
 
-// Bayer-mono regression on random buffer pairs: one pass over both buffers (AVX2), the two
-// averages one after the other (SSE2) and the plain loops (debug on) give the same outputs.
+// Bayer-mono regression on random buffer pairs: under the kernels chosen (one pass over both
+// buffers with AVX2, the two averages one after the other otherwise) the outputs of the plain
+// rule with the debug switch on, and no log line.
 struct RegressionRun {
     u32 ispGain, syncGain, coreSyncGain;
     bool operator==(const RegressionRun& o) const {
@@ -209,49 +219,82 @@ RegressionRun run_bayer_mono(SYNC_AE_INPUT_INFO_STRUCT* in, u32 isp) {
     return {out[1].rResult.rEvSetting.u4IspGain, out[1].u4SyncGain, m_vyrAE.u4SyncGain[1]};
 }
 
-TEST(FastpathAe, BayerMonoRegressionIsTheSameOverEveryPath) {
-    std::mt19937 rng(99);
-    std::vector<u8> memY, memW;
-    for (int k = 0; k < 300; ++k) {
-        const u32 lineY = 480 + 4 * (rng() % 4), lineW = 480 + 4 * (rng() % 4) + rng() % 4;
-        memY.assign(static_cast<size_t>(lineY) * 90 + 16, 0);
-        memW.assign(static_cast<size_t>(lineW) * 90 + 16, 0);
-        const u32 span = k % 3 == 0 ? 256 : 8 + rng() % 120;
-        const u32 floorY = rng() % (257 - span), floorW = rng() % (257 - span);
-        for (auto& b : memY) b = static_cast<u8>(floorY + rng() % span);
-        for (auto& b : memW) b = static_cast<u8>(floorW + rng() % span);
-        u32 c[3];
-        if (k % 2 == 0) {
-            c[0] = 2990, c[1] = 5870, c[2] = 1140 + rng() % 80;
-        } else {
-            for (u32& v : c) v = rng() % 20000;
-        }
-        for (u32 i = 0; i < 3; ++i) gVyr_ae_init_info.rMainCam.u4RGB2YCoef[i] = c[i];
-        gVyr_ae_init_info.u4FixedSyncGain = 0;
-        SYNC_AE_INPUT_INFO_STRUCT in[2] = {};
-        in[0].rAaoBuf.pAaoBuf = memY.data();
-        in[0].rAaoBuf.u4LineSize = lineY;
-        in[1].rAaoBuf.pAaoBuf = memW.data();
-        in[1].rAaoBuf.u4LineSize = lineW;
-        in[1].u4SyncGain = 900 + rng() % 300;
-        const u32 isp = 1024 + rng() % 4096;
-
-        bDbgSyncAe = 1;
-        AeFastForceKernel(1);
-        RegressionRun plain{};
-        {
-            vyr3a_test::LogCapture cap;
-            plain = run_bayer_mono(in, isp);
-        }
-        bDbgSyncAe = 0;
-        for (int kernel : kernels()) {
-            AeFastForceKernel(kernel);
-            vyr3a_test::LogCapture cap;
-            EXPECT_TRUE(run_bayer_mono(in, isp) == plain) << "case " << k << " kernel " << kernel;
-            EXPECT_TRUE(cap.messages().empty());
-        }
+void random_bayer_mono(std::mt19937& rng, int k) {
+    const u32 lineY = 480 + 4 * (rng() % 4), lineW = 480 + 4 * (rng() % 4) + rng() % 4;
+    std::vector<u8> memY(static_cast<size_t>(lineY) * 90 + 16, 0), memW(static_cast<size_t>(lineW) * 90 + 16, 0);
+    const u32 span = k % 3 == 0 ? 256 : 8 + rng() % 120;
+    const u32 floorY = rng() % (257 - span), floorW = rng() % (257 - span);
+    for (auto& b : memY) b = static_cast<u8>(floorY + rng() % span);
+    for (auto& b : memW) b = static_cast<u8>(floorW + rng() % span);
+    u32 c[3];
+    if (k % 2 == 0) {
+        c[0] = 2990, c[1] = 5870, c[2] = 1140 + rng() % 80;
+    } else {
+        for (u32& v : c) v = rng() % 20000;
     }
-    AeFastForceKernel(0);
+    for (u32 i = 0; i < 3; ++i) gVyr_ae_init_info.rMainCam.u4RGB2YCoef[i] = c[i];
+    gVyr_ae_init_info.u4FixedSyncGain = 0;
+    SYNC_AE_INPUT_INFO_STRUCT in[2] = {};
+    in[0].rAaoBuf.pAaoBuf = memY.data();
+    in[0].rAaoBuf.u4LineSize = lineY;
+    in[1].rAaoBuf.pAaoBuf = memW.data();
+    in[1].rAaoBuf.u4LineSize = lineW;
+    in[1].u4SyncGain = 900 + rng() % 300;
+    const u32 isp = 1024 + rng() % 4096;
+
+    const KernelChoice chosen = platform::kernel_choice();
+    platform::set_kernel_choice(KernelChoice::plain);
+    bDbgSyncAe = 1;
+    RegressionRun plain{};
+    {
+        vyr3a_test::LogCapture cap;
+        plain = run_bayer_mono(in, isp);
+    }
+    platform::set_kernel_choice(chosen);
+    bDbgSyncAe = 0;
+    vyr3a_test::LogCapture cap;
+    EXPECT_TRUE(run_bayer_mono(in, isp) == plain) << "case " << k;
+    EXPECT_TRUE(cap.messages().empty());
 }
+
+struct RandomCase {
+    const char* name;
+    unsigned seed;
+    int cases;
+    void (*run)(std::mt19937& rng, int k);
+};
+
+// The case's name in the test listing and failure messages.
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.name; }
+
+const RandomCase kRandomCases[] = {
+    {"AveragesMatchPlainLoopsOnRandomBuffers", 2024, 1500, random_averages},
+    {"BayerMonoRegressionIsTheSameOverEveryPath", 99, 300, random_bayer_mono},
+};
+
+// Every case under every kernel choice.
+class FastpathAeRandom : public ::testing::TestWithParam<std::tuple<KernelChoice, RandomCase>> {
+protected:
+    void SetUp() override { platform::set_kernel_choice(std::get<0>(GetParam())); }
+    void TearDown() override {
+        platform::set_kernel_choice(KernelChoice::best);
+        bDbgSyncAe = 0;
+    }
+};
+
+TEST_P(FastpathAeRandom, MatchesThePlainLoops) {
+    const RandomCase& c = std::get<1>(GetParam());
+    std::mt19937 rng(c.seed);
+    for (int k = 0; k < c.cases; ++k) {
+        c.run(rng, k);
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelsAndCases, FastpathAeRandom,
+                         ::testing::Combine(::testing::ValuesIn(kKernelChoices), ::testing::ValuesIn(kRandomCases)),
+                         [](const ::testing::TestParamInfo<FastpathAeRandom::ParamType>& info) {
+                             return kernel_name(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace

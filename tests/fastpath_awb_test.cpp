@@ -8,21 +8,27 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "awb_core/blending.h"
 #include "awb_core/child_stats.h"
 #include "awb_core/state.h"
 #include "awb_core/white_point.h"
-#include "awb_sync_support.h"
 #include "exact/exact.h"
+#include "platform/kernels.h"
+#include "support/awb_input.h"
+#include "support/log_capture.h"
 #include "vyr3a/awb_mapping_records.h"
 #include "vyr3a/awb_records.h"
-#include "support/log_capture.h"
 
 namespace {
+
+namespace platform = vyr3a::platform;
+using platform::KernelChoice;
 
 constexpr u32 kW = 120, kH = 90, kN = kW * kH;
 
@@ -153,7 +159,8 @@ StatsRef reference_child_stats(const SYNC_AWB_AAO_MAPPING_INFO_STRUCT& m, const 
         u32* v[3] = {&R[c], &G[c], &B[c]};
         const i32 d[3] = {p.i4R, p.i4G, p.i4B};
         for (int i = 0; i < 3; ++i)
-            *v[i] = first ? ex::umul(ex::udiv(*v[i], ex::u32(d[i])), 512) : ex::udiv(ex::umul(*v[i], 512), ex::u32(d[i]));
+            *v[i] = first ? ex::umul(ex::udiv(*v[i], ex::u32(d[i])), 512)
+                          : ex::udiv(ex::umul(*v[i], 512), ex::u32(d[i]));
     }
     for (int c = 0; c < 2; ++c) {
         if (N[c] == 0) continue;
@@ -201,13 +208,15 @@ public:
         }
         auto corner = [&](i32 lim) {
             const u32 p = rng_() % 8;
-            return p == 0 ? -static_cast<i32>(rng_() % 20) : (p == 1 ? lim + static_cast<i32>(rng_() % 20) : static_cast<i32>(rng_() % (lim + 1)));
+            return p == 0 ? -static_cast<i32>(rng_() % 20)
+                          : (p == 1 ? lim + static_cast<i32>(rng_() % 20) : static_cast<i32>(rng_() % (lim + 1)));
         };
         map.rMainLU = {corner(30), corner(20)};
         map.rMainRD = {corner(kW), corner(kH)};
         map.rMain2LU = {corner(30), corner(20)};
         map.rMain2RD = {corner(kW), corner(kH)};
-        if (rng_() % 3 == 0) map.rMainLU = {0, 0}, map.rMainRD = {120, 90}, map.rMain2LU = {0, 0}, map.rMain2RD = {119, 89};
+        if (rng_() % 3 == 0)
+            map.rMainLU = {0, 0}, map.rMainRD = {120, 90}, map.rMain2LU = {0, 0}, map.rMain2RD = {119, 89};
         in_->rLocationTrans.CamFovRatio = rng_() % 2 ? 32 : 40;
     }
 
@@ -256,7 +265,12 @@ void random_tuning(std::mt19937& rng) {
     gSyncResult[1].rAwbGain = AWB_GAIN_T{static_cast<i32>(400 + rng() % 600), 512, static_cast<i32>(400 + rng() % 600)};
 }
 
-// Both kernels: the processor's best (AVX2 where present) and the one without AVX2.
+// A frame of random grids, statistics, windows, pre-gains and tuning.
+void random_frame(Frame& f, std::mt19937& rng) {
+    f.randomize();
+    random_tuning(rng);
+}
+
 // The white-point method's planes, area tables and result against the plain reference.
 void ExpectWhitePoint(const AWB_SYNC_RESULT& res, const WpRef& want, int k) {
     ASSERT_EQ(std::memcmp(&gAWBChildBlk_main[0][0], want.planes[0].data(), 4 * kN * sizeof(u32)), 0) << k;
@@ -289,333 +303,390 @@ void ExpectChildStatsMatch(Frame& f, int k) {
     ASSERT_EQ(std::memcmp(win, want.window, sizeof win), 0) << k;
 }
 
-class FastpathAwbKernels : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override {
-        AwbWhitePointForceKernel(GetParam());
-        AwbChildStatsForceKernel(GetParam());
-    }
-    void TearDown() override {
-        AwbWhitePointForceKernel(0);
-        AwbChildStatsForceKernel(0);
-    }
-};
-INSTANTIATE_TEST_SUITE_P(Kernels, FastpathAwbKernels, ::testing::Values(0, 1));
+// ---- the randomized cases: each builds one frame (from the case's generator) and checks it ----
 
-TEST_P(FastpathAwbKernels, WhitePointMatchesClearFillScanOnRandomFrameSequences) {
-    awb_test::ResetAwbState();
-    std::mt19937 rng(99);
-    Frame f(rng);
-    for (int k = 0; k < 300; ++k) {
-        f.randomize();
-        random_tuning(rng);
-        bDbgSyncAwb = static_cast<u32>(k % 5 == 0);
-        const WpRef want = reference_white_point(f.map, f.in());
-        AWB_SYNC_RESULT res;
-        std::memset(&res, 0x5a, sizeof res);
-        const i32 freeRun = res.IsFreeRun;
-        vyr3a_test::LogCapture cap;
-        SyncAwbWhitePoint(&f.map, &f.in(), res);
-        ASSERT_NO_FATAL_FAILURE(ExpectWhitePoint(res, want, k));
-        ASSERT_EQ(res.IsFreeRun, freeRun) << k;
-        std::vector<std::string> lines;
-        if (bDbgSyncAwb) {
-            char line[160];
-            std::snprintf(line, sizeof line, "[%s] Child block number main=(%d,%d) main2=(%d,%d)", "SyncAwbWhitePoint",
-                          5 * f.in().rMainCam.u4ParentBlkNumX, 5 * f.in().rMainCam.u4ParentBlkNumY,
-                          5 * f.in().rMain2Cam.u4ParentBlkNumX, 5 * f.in().rMain2Cam.u4ParentBlkNumY);
-            lines.push_back(line);
-        }
-        ASSERT_EQ(cap.messages(), lines) << k;
+// Sequences of frames: planes, areas and result against the plain reference, IsFreeRun left as
+// it was, and the debug line on every fifth frame.
+void white_point_sequences(Frame& f, std::mt19937& rng, int k) {
+    random_frame(f, rng);
+    bDbgSyncAwb = static_cast<u32>(k % 5 == 0);
+    const WpRef want = reference_white_point(f.map, f.in());
+    AWB_SYNC_RESULT res;
+    std::memset(&res, 0x5a, sizeof res);
+    const i32 freeRun = res.IsFreeRun;
+    vyr3a_test::LogCapture cap;
+    SyncAwbWhitePoint(&f.map, &f.in(), res);
+    ASSERT_NO_FATAL_FAILURE(ExpectWhitePoint(res, want, k));
+    ASSERT_EQ(res.IsFreeRun, freeRun) << k;
+    std::vector<std::string> lines;
+    if (bDbgSyncAwb) {
+        char line[160];
+        std::snprintf(line, sizeof line, "[%s] Child block number main=(%d,%d) main2=(%d,%d)", "SyncAwbWhitePoint",
+                      5 * f.in().rMainCam.u4ParentBlkNumX, 5 * f.in().rMainCam.u4ParentBlkNumY,
+                      5 * f.in().rMain2Cam.u4ParentBlkNumX, 5 * f.in().rMain2Cam.u4ParentBlkNumY);
+        lines.push_back(line);
     }
-    bDbgSyncAwb = 0;
+    ASSERT_EQ(cap.messages(), lines) << k;
 }
 
-TEST_P(FastpathAwbKernels, WhiteBandDecisionsMatchTheDivisionAtTheirEdges) {
-    // Blocks whose ratio lands exactly on, just inside and just outside each band edge.
-    awb_test::ResetAwbState();
-    std::mt19937 rng(5);
-    Frame f(rng);
-    for (int k = 0; k < 300; ++k) {
-        f.randomize();
-        random_tuning(rng);
-        SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
-        t.WP_Y_th[0] = 0, t.WP_Y_th[1] = 0xffffffffu;
-        for (int c = 0; c < 2; ++c) {
-            SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
-            cam.rPregain2 = AWB_GAIN_T{1, 1, 1};
-            const u32* gr = c == 0 ? t.GR_ratio_main : t.GR_ratio_th_sub;
-            const u32 scale = c == 0 ? 100 : 512;
+// Blocks whose ratio lands exactly on, just inside and just outside each band edge.
+void white_band_edges(Frame& f, std::mt19937& rng, int k) {
+    random_frame(f, rng);
+    SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+    t.WP_Y_th[0] = 0, t.WP_Y_th[1] = 0xffffffffu;
+    for (int c = 0; c < 2; ++c) {
+        SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
+        cam.rPregain2 = AWB_GAIN_T{1, 1, 1};
+        const u32* gr = c == 0 ? t.GR_ratio_main : t.GR_ratio_th_sub;
+        const u32 scale = c == 0 ? 100 : 512;
+        uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
+        const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
+        for (size_t i = 0; i < n; ++i) {
+            const u32 r = 1 + rng() % 300;
+            const u32 edge = gr[rng() % 2] + (rng() % 3) - 1;  // quotient near an edge
+            const uint64_t g = (static_cast<uint64_t>(edge) * r + rng() % r) / scale + rng() % 2;
+            b[i * 4] = static_cast<uint16_t>(r);
+            b[i * 4 + 1] = static_cast<uint16_t>(g > 65535 ? 65535 : g);
+            b[i * 4 + 2] = static_cast<uint16_t>(r);
+        }
+    }
+    const WpRef want = reference_white_point(f.map, f.in());
+    AWB_SYNC_RESULT res{};
+    SyncAwbWhitePoint(&f.map, &f.in(), res);
+    ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_main, want.counts[0], sizeof want.counts[0]), 0) << k;
+    ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_sub, want.counts[1], sizeof want.counts[1]), 0) << k;
+    ASSERT_EQ(std::memcmp(g_rAreaWP_info_sub, want.sums[1], sizeof want.sums[1]), 0) << k;
+}
+
+// Ratio bands that no quotient can lie in (a low edge at the top of the range, or edges
+// too close), the widest ones and a few ordinary ones, on random frames.
+const u32 bands[][2] = {
+    {0xffffffffu, 0xffffffffu}, {0xfffffffeu, 0xffffffffu}, {0, 0xffffffffu}, {0, 1}, {7, 7}, {0, 2}, {100, 90000},
+    {0xfffffffdu, 0xffffffffu}};
+void white_band_extremes(Frame& f, std::mt19937& rng, int k) {
+    random_frame(f, rng);
+    SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+    u32* edges[4] = {t.GR_ratio_main, t.GB_ratio_main, t.GR_ratio_th_sub, t.GB_ratio_th_sub};
+    for (u32* e : edges) {
+        const u32* b = bands[rng() % (sizeof bands / sizeof bands[0])];
+        e[0] = b[0], e[1] = b[1];
+    }
+    if (k % 2 == 0) t.WP_Y_th[0] = 0, t.WP_Y_th[1] = 0xffffffffu;
+    ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
+}
+
+void child_statistics(Frame& f, std::mt19937& rng, int k) {
+    random_frame(f, rng);
+    ASSERT_NO_FATAL_FAILURE(ExpectChildStatsMatch(f, k));
+}
+
+// Large levels and pre-gains put candidates on both sides of the 32-bit limits of the white
+// kernel (its segments are then redone block by block); child thresholds sit exactly on the
+// scaled levels of the blocks, and pre-gains at the kernels' range edges.
+void white_limits_and_child_thresholds(Frame& f, std::mt19937& rng, int k) {
+    random_frame(f, rng);
+    SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+    if (k % 2 == 0) t.WP_Y_th[0] = 0, t.WP_Y_th[1] = 0xffffffffu;
+    for (int c = 0; c < 2; ++c) {
+        SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
+        const i32 big[] = {65535, 40000, 1 << 20, (1 << 20) - 1, 5000};
+        cam.rPregain2 = AWB_GAIN_T{big[rng() % 5], big[rng() % 5], big[rng() % 5]};
+        uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
+        const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
+        for (size_t i = 0; i < n; ++i)
+            for (int ch = 0; ch < 3; ++ch)
+                if (rng() % 4 == 0) b[i * 4 + ch] = static_cast<uint16_t>(rng() % 3 == 0 ? 65535 : rng() % 70000);
+    }
+    const SYNC_AWB_CAM_INFO_STRUCT& m = f.in().rMainCam;
+    const uint16_t* mb = static_cast<const uint16_t*>(m.pAaoBuf);
+    const u32 pick = rng() % 25;
+    gPPTuningParam.u4YLowTh = (((mb[pick * 4 + 1] + 8u) >> 4) * ex::u32(m.rPregain2.i4G)) >> 9;
+    gPPTuningParam.u4YHighTh = (((mb[pick * 4] + 8u) >> 4) * ex::u32(m.rPregain2.i4R)) >> 9;
+    if (k % 5 == 0) gPPTuningParam.u4YHighTh = 0;
+    if (k % 7 == 0) gPPTuningParam.u4YLowTh = 0xffffffffu;
+
+    const WpRef want = reference_white_point(f.map, f.in());
+    AWB_SYNC_RESULT res{};
+    SyncAwbWhitePoint(&f.map, &f.in(), res);
+    ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_main, want.counts[0], sizeof want.counts[0]), 0) << k;
+    ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_sub, want.counts[1], sizeof want.counts[1]), 0) << k;
+    ASSERT_EQ(std::memcmp(g_rAreaWP_ApplyWBGain_info_main, want.sums[0], sizeof want.sums[0]), 0) << k;
+    ASSERT_EQ(std::memcmp(g_rAreaWP_info_sub, want.sums[1], sizeof want.sums[1]), 0) << k;
+    ASSERT_EQ(std::memcmp(&gAWBChildBlk_sub[0][0], want.planes[1].data(), 4 * kN * sizeof(u32)), 0) << k;
+
+    std::memcpy(&gSyncAwbInputInfo, &f.in(), sizeof gSyncAwbInputInfo);
+    const StatsRef stats = reference_child_stats(f.map, f.in());
+    SyncAwbAdvPPChildStats(&f.map, &f.in());
+    ASSERT_EQ(std::memcmp(&gAdvPPInfo, stats.info, sizeof stats.info), 0) << k;
+}
+
+// The usual green pre-gain of 512 (taken as a shift), full grids with windows whose edges
+// fall inside a group of eight or four blocks (so the last columns of a row are masked),
+// wholly inside a 40-column segment, or covering it; levels beyond the white kernel's
+// limits outside the luma band. Planes, areas, the child statistics and their window.
+void green_512_and_window_edges(Frame& f, std::mt19937& rng, int k) {
+    random_frame(f, rng);
+    SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+    if (k % 3 == 0) t.WP_Y_th[0] = 50000, t.WP_Y_th[1] = 1500000;
+    for (int c = 0; c < 2; ++c) {
+        SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
+        if (k % 4 != 3) cam.rPregain2.i4G = 512;
+        if (k % 8 == 5) {
+            // A few huge levels: over the limits, but outside the luma band.
+            uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
+            const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
+            for (size_t i = 0; i < n; i += 1 + rng() % 40) b[i * 4] = 65535, b[i * 4 + 1] = 60000;
+        }
+    }
+    const i32 x0 = static_cast<i32>(rng() % 50), x1 = x0 + 1 + static_cast<i32>(rng() % (121 - x0));
+    const i32 y0 = static_cast<i32>(rng() % 40), y1 = y0 + 1 + static_cast<i32>(rng() % (91 - y0));
+    f.map.rMainLU = {x0, y0};
+    f.map.rMainRD = {x1, y1};
+    f.map.rMain2LU = {k % 2 ? 0 : x1 / 3, y0 / 2};
+    f.map.rMain2RD = {k % 2 ? x1 : 119 - (x0 % 8), y1};
+    f.in().rLocationTrans.CamFovRatio = k % 5 == 0 ? 32 : 40;
+
+    ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
+
+    ASSERT_NO_FATAL_FAILURE(ExpectChildStatsMatch(f, k));
+}
+
+// Raw levels exactly at, one below and one above the largest level whose pre-gained value
+// stays within the white kernel's 32-bit limit (per channel, for ordinary, zero, negative
+// and 512 gains), and luma bands whose edges lie around 2^31; planes, areas and result.
+void white_channel_limits(Frame& f, std::mt19937& rng, int k) {
+    random_frame(f, rng);
+    SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+    const u32 yEdges[] = {0x7ffffffeu, 0x7fffffffu, 0x80000000u, 0x80000001u, 0xfffffffeu, 0u, 1u, 100000u};
+    if (k % 3 == 0) t.WP_Y_th[0] = yEdges[rng() % 8], t.WP_Y_th[1] = yEdges[rng() % 8];
+    if (k % 3 == 1) t.WP_Y_th[0] = 0, t.WP_Y_th[1] = 0xffffffffu;
+    for (int c = 0; c < 2; ++c) {
+        SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
+        const u32* gr = c == 0 ? t.GR_ratio_main : t.GR_ratio_th_sub;
+        const u32* gb = c == 0 ? t.GB_ratio_main : t.GB_ratio_th_sub;
+        const u32 scale = c == 0 ? 100 : 512;
+        const i32 gains[] = {1000, 512, 40000, 0, -3, 65535, 1, 300};
+        cam.rPregain2 = AWB_GAIN_T{gains[rng() % 8], k % 2 ? 512 : gains[rng() % 8], gains[rng() % 8]};
+        if (gr[1] <= gr[0] + 1 || gb[1] <= gb[0] + 1) continue;
+        if (k % 3 == 2) {
+            // Greens of 512 x A and 512 x B on either side of the luma band's edges, with the
+            // ratios inside their bands.
+            const u32 A = 200 + rng() % 1000, B = A + 1 + rng() % 2000;
+            t.WP_Y_th[0] = 512 * A - (rng() % 2), t.WP_Y_th[1] = 512 * B + (rng() % 2);
+            cam.rPregain2 = AWB_GAIN_T{16, 512, 16};
             uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
             const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
             for (size_t i = 0; i < n; ++i) {
-                const u32 r = 1 + rng() % 300;
-                const u32 edge = gr[rng() % 2] + (rng() % 3) - 1;  // quotient near an edge
-                const uint64_t g = (static_cast<uint64_t>(edge) * r + rng() % r) / scale + rng() % 2;
-                b[i * 4] = static_cast<uint16_t>(r);
-                b[i * 4 + 1] = static_cast<uint16_t>(g > 65535 ? 65535 : g);
-                b[i * 4 + 2] = static_cast<uint16_t>(r);
+                if (rng() % 2) continue;
+                const uint64_t g = rng() % 2 ? A : B;
+                const uint64_t mr = gr[0] / 2 + gr[1] / 2 + 1, mb = gb[0] / 2 + gb[1] / 2 + 1;
+                const uint64_t r = g * 512 * scale / mr / 16, bl = g * 512 * scale / mb / 16;
+                b[i * 4] = static_cast<uint16_t>(r < 1 ? 1 : (r > 65535 ? 65535 : r));
+                b[i * 4 + 1] = static_cast<uint16_t>(g);
+                b[i * 4 + 2] = static_cast<uint16_t>(bl < 1 ? 1 : (bl > 65535 ? 65535 : bl));
             }
+            continue;
         }
-        const WpRef want = reference_white_point(f.map, f.in());
-        AWB_SYNC_RESULT res{};
-        SyncAwbWhitePoint(&f.map, &f.in(), res);
-        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_main, want.counts[0], sizeof want.counts[0]), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_sub, want.counts[1], sizeof want.counts[1]), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rAreaWP_info_sub, want.sums[1], sizeof want.sums[1]), 0) << k;
-    }
-}
-
-TEST_P(FastpathAwbKernels, WhiteBandsAtTheirExtremesMatchTheDivision) {
-    // Ratio bands that no quotient can lie in (a low edge at the top of the range, or edges
-    // too close), the widest ones and a few ordinary ones, on random frames.
-    const u32 bands[][2] = {{0xffffffffu, 0xffffffffu}, {0xfffffffeu, 0xffffffffu}, {0, 0xffffffffu},
-                            {0, 1},  {7, 7},  {0, 2},  {100, 90000}, {0xfffffffdu, 0xffffffffu}};
-    awb_test::ResetAwbState();
-    std::mt19937 rng(17);
-    Frame f(rng);
-    for (int k = 0; k < 200; ++k) {
-        f.randomize();
-        random_tuning(rng);
-        SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
-        u32* edges[4] = {t.GR_ratio_main, t.GB_ratio_main, t.GR_ratio_th_sub, t.GB_ratio_th_sub};
-        for (u32* e : edges) {
-            const u32* b = bands[rng() % (sizeof bands / sizeof bands[0])];
-            e[0] = b[0], e[1] = b[1];
-        }
-        if (k % 2 == 0) t.WP_Y_th[0] = 0, t.WP_Y_th[1] = 0xffffffffu;
-        ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
-    }
-}
-
-TEST_P(FastpathAwbKernels, ChildStatisticsMatchThePlainWalkOnRandomFrames) {
-    awb_test::ResetAwbState();
-    std::mt19937 rng(123);
-    Frame f(rng);
-    for (int k = 0; k < 700; ++k) {
-        f.randomize();
-        random_tuning(rng);
-        ASSERT_NO_FATAL_FAILURE(ExpectChildStatsMatch(f, k));
-    }
-}
-
-
-TEST_P(FastpathAwbKernels, WhiteKernelLimitsAndChildThresholdEdges) {
-    // Large levels and pre-gains put candidates on both sides of the 32-bit limits of the white
-    // kernel (its segments are then redone block by block); child thresholds sit exactly on the
-    // scaled levels of the blocks, and pre-gains at the kernels' range edges.
-    awb_test::ResetAwbState();
-    std::mt19937 rng(2024);
-    Frame f(rng);
-    for (int k = 0; k < 200; ++k) {
-        f.randomize();
-        random_tuning(rng);
-        SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
-        if (k % 2 == 0) t.WP_Y_th[0] = 0, t.WP_Y_th[1] = 0xffffffffu;
-        for (int c = 0; c < 2; ++c) {
-            SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
-            const i32 big[] = {65535, 40000, 1 << 20, (1 << 20) - 1, 5000};
-            cam.rPregain2 = AWB_GAIN_T{big[rng() % 5], big[rng() % 5], big[rng() % 5]};
-            uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
-            const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
-            for (size_t i = 0; i < n; ++i)
-                for (int ch = 0; ch < 3; ++ch)
-                    if (rng() % 4 == 0) b[i * 4 + ch] = static_cast<uint16_t>(rng() % 3 == 0 ? 65535 : rng() % 70000);
-        }
-        const SYNC_AWB_CAM_INFO_STRUCT& m = f.in().rMainCam;
-        const uint16_t* mb = static_cast<const uint16_t*>(m.pAaoBuf);
-        const u32 pick = rng() % 25;
-        gPPTuningParam.u4YLowTh = (((mb[pick * 4 + 1] + 8u) >> 4) * ex::u32(m.rPregain2.i4G)) >> 9;
-        gPPTuningParam.u4YHighTh = (((mb[pick * 4] + 8u) >> 4) * ex::u32(m.rPregain2.i4R)) >> 9;
-        if (k % 5 == 0) gPPTuningParam.u4YHighTh = 0;
-        if (k % 7 == 0) gPPTuningParam.u4YLowTh = 0xffffffffu;
-
-        const WpRef want = reference_white_point(f.map, f.in());
-        AWB_SYNC_RESULT res{};
-        SyncAwbWhitePoint(&f.map, &f.in(), res);
-        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_main, want.counts[0], sizeof want.counts[0]), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rWPArea_WPCount_sub, want.counts[1], sizeof want.counts[1]), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rAreaWP_ApplyWBGain_info_main, want.sums[0], sizeof want.sums[0]), 0) << k;
-        ASSERT_EQ(std::memcmp(g_rAreaWP_info_sub, want.sums[1], sizeof want.sums[1]), 0) << k;
-        ASSERT_EQ(std::memcmp(&gAWBChildBlk_sub[0][0], want.planes[1].data(), 4 * kN * sizeof(u32)), 0) << k;
-
-        std::memcpy(&gSyncAwbInputInfo, &f.in(), sizeof gSyncAwbInputInfo);
-        const StatsRef stats = reference_child_stats(f.map, f.in());
-        SyncAwbAdvPPChildStats(&f.map, &f.in());
-        ASSERT_EQ(std::memcmp(&gAdvPPInfo, stats.info, sizeof stats.info), 0) << k;
-    }
-}
-
-
-TEST_P(FastpathAwbKernels, GreenGainOf512AndWindowEdgesInsideGroups) {
-    // The usual green pre-gain of 512 (taken as a shift), full grids with windows whose edges
-    // fall inside a group of eight or four blocks (so the last columns of a row are masked),
-    // wholly inside a 40-column segment, or covering it; levels beyond the white kernel's
-    // limits outside the luma band. Planes, areas, the child statistics and their window.
-    awb_test::ResetAwbState();
-    std::mt19937 rng(512);
-    Frame f(rng);
-    for (int k = 0; k < 240; ++k) {
-        f.randomize();
-        random_tuning(rng);
-        SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
-        if (k % 3 == 0) t.WP_Y_th[0] = 50000, t.WP_Y_th[1] = 1500000;
-        for (int c = 0; c < 2; ++c) {
-            SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
-            if (k % 4 != 3) cam.rPregain2.i4G = 512;
-            if (k % 8 == 5) {
-                // A few huge levels: over the limits, but outside the luma band.
-                uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
-                const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
-                for (size_t i = 0; i < n; i += 1 + rng() % 40) b[i * 4] = 65535, b[i * 4 + 1] = 60000;
-            }
-        }
-        const i32 x0 = static_cast<i32>(rng() % 50), x1 = x0 + 1 + static_cast<i32>(rng() % (121 - x0));
-        const i32 y0 = static_cast<i32>(rng() % 40), y1 = y0 + 1 + static_cast<i32>(rng() % (91 - y0));
-        f.map.rMainLU = {x0, y0};
-        f.map.rMainRD = {x1, y1};
-        f.map.rMain2LU = {k % 2 ? 0 : x1 / 3, y0 / 2};
-        f.map.rMain2RD = {k % 2 ? x1 : 119 - (x0 % 8), y1};
-        f.in().rLocationTrans.CamFovRatio = k % 5 == 0 ? 32 : 40;
-
-        ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
-
-        ASSERT_NO_FATAL_FAILURE(ExpectChildStatsMatch(f, k));
-    }
-}
-
-TEST_P(FastpathAwbKernels, WhiteLevelsAtTheirChannelLimitsAndLumaBandsAcrossTheSignBit) {
-    // Raw levels exactly at, one below and one above the largest level whose pre-gained value
-    // stays within the white kernel's 32-bit limit (per channel, for ordinary, zero, negative
-    // and 512 gains), and luma bands whose edges lie around 2^31; planes, areas and result.
-    awb_test::ResetAwbState();
-    std::mt19937 rng(4242);
-    Frame f(rng);
-    for (int k = 0; k < 300; ++k) {
-        f.randomize();
-        random_tuning(rng);
-        SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
-        const u32 yEdges[] = {0x7ffffffeu, 0x7fffffffu, 0x80000000u, 0x80000001u, 0xfffffffeu, 0u, 1u, 100000u};
-        if (k % 3 == 0) t.WP_Y_th[0] = yEdges[rng() % 8], t.WP_Y_th[1] = yEdges[rng() % 8];
-        if (k % 3 == 1) t.WP_Y_th[0] = 0, t.WP_Y_th[1] = 0xffffffffu;
-        for (int c = 0; c < 2; ++c) {
-            SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
-            const u32* gr = c == 0 ? t.GR_ratio_main : t.GR_ratio_th_sub;
-            const u32* gb = c == 0 ? t.GB_ratio_main : t.GB_ratio_th_sub;
-            const u32 scale = c == 0 ? 100 : 512;
-            const i32 gains[] = {1000, 512, 40000, 0, -3, 65535, 1, 300};
-            cam.rPregain2 = AWB_GAIN_T{gains[rng() % 8], k % 2 ? 512 : gains[rng() % 8], gains[rng() % 8]};
-            if (gr[1] <= gr[0] + 1 || gb[1] <= gb[0] + 1) continue;
-            if (k % 3 == 2) {
-                // Greens of 512 x A and 512 x B on either side of the luma band's edges, with the
-                // ratios inside their bands.
-                const u32 A = 200 + rng() % 1000, B = A + 1 + rng() % 2000;
-                t.WP_Y_th[0] = 512 * A - (rng() % 2), t.WP_Y_th[1] = 512 * B + (rng() % 2);
-                cam.rPregain2 = AWB_GAIN_T{16, 512, 16};
-                uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
-                const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
-                for (size_t i = 0; i < n; ++i) {
-                    if (rng() % 2) continue;
-                    const uint64_t g = rng() % 2 ? A : B;
-                    const uint64_t mr = gr[0] / 2 + gr[1] / 2 + 1, mb = gb[0] / 2 + gb[1] / 2 + 1;
-                    const uint64_t r = g * 512 * scale / mr / 16, bl = g * 512 * scale / mb / 16;
-                    b[i * 4] = static_cast<uint16_t>(r < 1 ? 1 : (r > 65535 ? 65535 : r));
-                    b[i * 4 + 1] = static_cast<uint16_t>(g);
-                    b[i * 4 + 2] = static_cast<uint16_t>(bl < 1 ? 1 : (bl > 65535 ? 65535 : bl));
-                }
+        u32 lim = 0x7fffffffu / gr[1];
+        if (0x7fffffffu / gb[1] < lim) lim = 0x7fffffffu / gb[1];
+        if (0x7fffffffu / scale < lim) lim = 0x7fffffffu / scale;
+        const i32 p[3] = {cam.rPregain2.i4R, cam.rPregain2.i4G, cam.rPregain2.i4B};
+        uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
+        const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
+        for (size_t i = 0; i < n; ++i) {
+            if (rng() % 3 != 0) continue;
+            const int ch = static_cast<int>(rng() % 3);
+            if (p[ch] <= 0) {
+                b[i * 4 + ch] = static_cast<uint16_t>(rng() % 3);
                 continue;
             }
-            u32 lim = 0x7fffffffu / gr[1];
-            if (0x7fffffffu / gb[1] < lim) lim = 0x7fffffffu / gb[1];
-            if (0x7fffffffu / scale < lim) lim = 0x7fffffffu / scale;
-            const i32 p[3] = {cam.rPregain2.i4R, cam.rPregain2.i4G, cam.rPregain2.i4B};
-            uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
-            const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
-            for (size_t i = 0; i < n; ++i) {
-                if (rng() % 3 != 0) continue;
-                const int ch = static_cast<int>(rng() % 3);
-                if (p[ch] <= 0) {
-                    b[i * 4 + ch] = static_cast<uint16_t>(rng() % 3);
-                    continue;
-                }
-                const u32 top = lim / ex::u32(p[ch]) + (rng() % 3) - 1;
-                b[i * 4 + ch] = static_cast<uint16_t>(top > 65535 ? 65535 : top);
-            }
+            const u32 top = lim / ex::u32(p[ch]) + (rng() % 3) - 1;
+            b[i * 4 + ch] = static_cast<uint16_t>(top > 65535 ? 65535 : top);
         }
-        ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
     }
+    ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
 }
 
-TEST_P(FastpathAwbKernels, SmallGainFillWithLevelsAroundTheSignedHalfword) {
-    // With red and blue pre-gains of at most 32767 the kernel multiplies 16-bit pairs, which
-    // holds for levels below 32768 only: levels of 32767, 32768 and 65535 in any channel, inside,
-    // across and outside the windows, must give the planes, areas and result of the plain code.
-    awb_test::ResetAwbState();
-    std::mt19937 rng(5150);
-    Frame f(rng);
+// With red and blue pre-gains of at most 32767 the kernel multiplies 16-bit pairs, which
+// holds for levels below 32768 only: levels of 32767, 32768 and 65535 in any channel, inside,
+// across and outside the windows, must give the planes, areas and result of the plain code.
+void small_gain_fill(Frame& f, std::mt19937& rng, int k) {
     const i32 gains[] = {1000, 512, 900, 32767, 1, 0};
     const uint16_t levels[] = {32767, 32768, 65535, 32766, 1200};
-    for (int k = 0; k < 200; ++k) {
-        f.randomize();
-        random_tuning(rng);
-        if (k % 2 == 0) gWPTuningParam.WP_Y_th[0] = 0, gWPTuningParam.WP_Y_th[1] = 0xffffffffu;
-        for (int c = 0; c < 2; ++c) {
-            SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
-            cam.rPregain2 = AWB_GAIN_T{gains[rng() % 6], gains[rng() % 6], gains[rng() % 6]};
-            uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
-            const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
-            const u32 every = 1 + rng() % 400;  // from a few blocks per frame to most of them
-            for (size_t i = 0; i < n; ++i) {
-                for (int ch = 0; ch < 3; ++ch) b[i * 4 + ch] = static_cast<uint16_t>(1000 + rng() % 200);
-                if (rng() % every == 0) b[i * 4 + rng() % 4] = levels[rng() % 5];
-            }
+    random_frame(f, rng);
+    if (k % 2 == 0) gWPTuningParam.WP_Y_th[0] = 0, gWPTuningParam.WP_Y_th[1] = 0xffffffffu;
+    for (int c = 0; c < 2; ++c) {
+        SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
+        cam.rPregain2 = AWB_GAIN_T{gains[rng() % 6], gains[rng() % 6], gains[rng() % 6]};
+        uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
+        const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
+        const u32 every = 1 + rng() % 400;  // from a few blocks per frame to most of them
+        for (size_t i = 0; i < n; ++i) {
+            for (int ch = 0; ch < 3; ++ch) b[i * 4 + ch] = static_cast<uint16_t>(1000 + rng() % 200);
+            if (rng() % every == 0) b[i * 4 + rng() % 4] = levels[rng() % 5];
         }
-        ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
+}
+
+// Grey blocks (the same level in all three channels, equal pre-gains) are white for both
+// cameras whatever their level, against the plain code, inside, across and outside the
+// windows:
+// - whole segments of 13106 .. 13109, or mixed with low levels: the kernel sums the levels
+//   of five blocks per lane in 16 bits, which holds up to 13107 (the pre-gain is odd, so a
+//   lost carry cannot vanish in the 32-bit sums);
+// - greens at, next to and one off both edges of the luma band;
+// - some blocks a little bluer, white by G/B only when its band reaches further than G/R's.
+void grey_blocks(Frame& f, std::mt19937& rng, int k) {
+    const uint16_t levels[] = {13106, 13107, 13108, 13109, 40, 6515, 6516};
+    const i32 p = 515;
+    random_frame(f, rng);
+    SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
+    const bool edges = k % 4 == 3;
+    const u32 L1 = 100 + rng() % 3000, L2 = L1 + 2 + rng() % 3000;
+    t.WP_Y_th[0] = edges ? ex::u32(p) * L1 - k / 4 % 2 : 0;
+    t.WP_Y_th[1] = edges ? ex::u32(p) * L2 + k / 8 % 2 : 0xffffffffu;
+    t.GR_ratio_main[0] = t.GB_ratio_main[0] = 80, t.GR_ratio_main[1] = 125, t.GB_ratio_main[1] = k % 2 ? 130 : 125;
+    t.GR_ratio_th_sub[0] = t.GB_ratio_th_sub[0] = 410, t.GR_ratio_th_sub[1] = 640;
+    t.GB_ratio_th_sub[1] = k % 2 ? 680 : 640;
+    for (int c = 0; c < 2; ++c) {
+        SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
+        cam.rPregain2 = AWB_GAIN_T{p, p, p};
+        uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
+        const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
+        const uint16_t mostly = levels[k % 4];
+        for (size_t i = 0; i < n; ++i) {
+            uint16_t v = k % 8 < 4 ? mostly : levels[rng() % 7];
+            if (edges) v = static_cast<uint16_t>((rng() % 2 ? L1 : L2) + rng() % 3 - 1);
+            b[i * 4] = b[i * 4 + 1] = b[i * 4 + 2] = v;
+            // G/B of about 127 (main) or 650 (main2).
+            if (rng() % 4 == 0) b[i * 4 + 2] = static_cast<uint16_t>(c == 0 ? v * 100u / 127u : v * 512u / 650u);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
+}
+// The parent-block sums of gain blending against the plain rule's: counts of 0 and negative
+// counts, INT_MIN / -1, levels whose 4 x wraps, light modes outside 0..7, grids of every width.
+void blending_sums(Frame&, std::mt19937& rng, int k) {
+    // Levels whose 4 x lies on either side of 2^24 (single or double precision quotients).
+    const i32 levels[] = {0,
+                          1,
+                          -1,
+                          INT32_MIN,
+                          INT32_MAX,
+                          1 << 29,
+                          (1 << 29) - 1,
+                          -(1 << 29),
+                          1 << 22,
+                          (1 << 22) - 1,
+                          -(1 << 22),
+                          -(1 << 22) + 1,
+                          4194301};
+    const i32 counts[] = {0, 1, -1, 25, 24, 7, INT32_MIN, INT32_MAX, 3, 1 << 24, (1 << 24) - 1, -((1 << 24) - 1)};
+    std::unique_ptr<SYNC_AWB_INPUT_INFO_STRUCT> in(new SYNC_AWB_INPUT_INFO_STRUCT);
+    std::memset(in.get(), 0, sizeof *in);
+    for (int c = 0; c < 2; ++c) {
+        SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? in->rMainCam : in->rMain2Cam;
+        cam.u4ParentBlkNumX = 1 + rng() % 27;
+        cam.u4ParentBlkNumY = 1 + rng() % 27;
+        for (int i = 0; i < 8; ++i) cam.i4LightModeP0[i] = static_cast<i32>(rng() % 30);
+        cam.rPregain1 = AWB_GAIN_T{static_cast<i32>(rng() % 1000), 512, static_cast<i32>(1 + rng() % 1000)};
+        cam.rAwbGain = AWB_GAIN_T{static_cast<i32>(400 + rng() % 600), 512, static_cast<i32>(400 + rng() % 600)};
+        const bool wild = rng() % 3 == 0;
+        for (int y = 0; y < 25; ++y)
+            for (int x = 0; x < 25; ++x) {
+                cam.i4ParentBlkLightMode[y][x] = wild && rng() % 4 == 0 ? static_cast<i32>(rng()) - 4
+                                                                        : static_cast<i32>(rng() % 9);
+                cam.i4ParentBlkCount[y][x] = wild ? counts[rng() % 12] : static_cast<i32>(rng() % 26);
+                i32* v[3] = {&cam.i4ParentBlkR[y][x], &cam.i4ParentBlkG[y][x], &cam.i4ParentBlkB[y][x]};
+                for (i32* p : v)
+                    *p = wild ? (rng() % 2 ? levels[rng() % 13] : static_cast<i32>(rng()))
+                              : static_cast<i32>(rng() % 6400);
+            }
+    }
+    BlendingTh[0] = static_cast<i32>(rng() % 20);
+    BlendingTh[1] = rng() % 5 == 0 ? INT32_MIN : static_cast<i32>(rng() % 200);
+    BlendingTh[2] = static_cast<i32>(rng() % 60);
+    BlendingTh[3] = static_cast<i32>(rng() % 300);
+    bDbgSyncAwb = static_cast<u32>(k % 3 == 0);
+    gSyncResult[0].rAwbGain = AWB_GAIN_T{600, 512, 700};
+
+    // The plain rule first, then the kernels chosen.
+    const KernelChoice chosen = platform::kernel_choice();
+    SYNC_AWB_BLEND_INFO_STRUCT info[2];
+    AWB_SYNC_RESULT res[2];
+    std::vector<std::string> logs[2];
+    for (int run = 0; run < 2; ++run) {
+        platform::set_kernel_choice(run == 0 ? KernelChoice::plain : chosen);
+        vyr3a_test::LogCapture cap;
+        std::memset(&res[run], 0, sizeof res[run]);
+        SyncAwbBlending(in.get(), res[run]);
+        info[run] = gBlendInfo;
+        logs[run] = cap.messages();
+    }
+    ASSERT_EQ(std::memcmp(&info[0], &info[1], sizeof info[0]), 0) << k;
+    ASSERT_EQ(std::memcmp(&res[0], &res[1], sizeof res[0]), 0) << k;
+    ASSERT_EQ(logs[0].size(), logs[1].size()) << k;
+    for (size_t i = 0; i < logs[0].size(); ++i) ASSERT_EQ(logs[0][i], logs[1][i]) << k;
+}
+
+struct RandomCase {
+    const char* name;
+    unsigned seed;
+    int frames;
+    void (*frame)(Frame& f, std::mt19937& rng, int k);
+};
+
+// The case's name in the test listing and failure messages.
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.name; }
+
+const RandomCase kRandomCases[] = {
+    {"WhitePointMatchesClearFillScanOnRandomFrameSequences", 99, 300, white_point_sequences},
+    {"WhiteBandDecisionsMatchTheDivisionAtTheirEdges", 5, 300, white_band_edges},
+    {"WhiteBandsAtTheirExtremesMatchTheDivision", 17, 200, white_band_extremes},
+    {"ChildStatisticsMatchThePlainWalkOnRandomFrames", 123, 700, child_statistics},
+    {"WhiteKernelLimitsAndChildThresholdEdges", 2024, 200, white_limits_and_child_thresholds},
+    {"GreenGainOf512AndWindowEdgesInsideGroups", 512, 240, green_512_and_window_edges},
+    {"WhiteLevelsAtTheirChannelLimitsAndLumaBandsAcrossTheSignBit", 4242, 300, white_channel_limits},
+    {"SmallGainFillWithLevelsAroundTheSignedHalfword", 5150, 200, small_gain_fill},
+    {"GreyBlocksAtTheSixteenBitSumBoundTheLumaEdgesAndBetweenTwoBands", 1310, 160, grey_blocks},
+    {"BlendingSumsMatchThePlainLoopsOnRandomParentBlocks", 31, 400, blending_sums},
+};
+
+const KernelChoice kKernelChoices[] = {KernelChoice::best, KernelChoice::v128, KernelChoice::plain};
+
+const char* kernel_name(KernelChoice k) {
+    return k == KernelChoice::best ? "Best" : (k == KernelChoice::v128 ? "V128" : "Plain");
+}
+
+// Every case under every kernel choice: the case's frames, one after the other, from the
+// state a reset leaves.
+class FastpathAwbRandom : public ::testing::TestWithParam<std::tuple<KernelChoice, RandomCase>> {
+protected:
+    void SetUp() override { platform::set_kernel_choice(std::get<0>(GetParam())); }
+    void TearDown() override {
+        platform::set_kernel_choice(KernelChoice::best);
+        bDbgSyncAwb = 0;
+    }
+};
+
+TEST_P(FastpathAwbRandom, MatchesThePlainRule) {
+    const RandomCase& c = std::get<1>(GetParam());
+    vyr3a_test::ResetAwbState();
+    std::mt19937 rng(c.seed);
+    Frame f(rng);
+    for (int k = 0; k < c.frames; ++k) {
+        c.frame(f, rng, k);
+        if (HasFatalFailure()) return;
     }
 }
 
-TEST_P(FastpathAwbKernels, GreyBlocksAtTheSixteenBitSumBoundTheLumaEdgesAndBetweenTwoBands) {
-    // Grey blocks (the same level in all three channels, equal pre-gains) are white for both
-    // cameras whatever their level, against the plain code, inside, across and outside the
-    // windows:
-    // - whole segments of 13106 .. 13109, or mixed with low levels: the kernel sums the levels
-    //   of five blocks per lane in 16 bits, which holds up to 13107 (the pre-gain is odd, so a
-    //   lost carry cannot vanish in the 32-bit sums);
-    // - greens at, next to and one off both edges of the luma band;
-    // - some blocks a little bluer, white by G/B only when its band reaches further than G/R's.
-    awb_test::ResetAwbState();
-    std::mt19937 rng(1310);
-    Frame f(rng);
-    const uint16_t levels[] = {13106, 13107, 13108, 13109, 40, 6515, 6516};
-    const i32 p = 515;
-    for (int k = 0; k < 160; ++k) {
-        f.randomize();
-        random_tuning(rng);
-        SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
-        const bool edges = k % 4 == 3;
-        const u32 L1 = 100 + rng() % 3000, L2 = L1 + 2 + rng() % 3000;
-        t.WP_Y_th[0] = edges ? ex::u32(p) * L1 - k / 4 % 2 : 0;
-        t.WP_Y_th[1] = edges ? ex::u32(p) * L2 + k / 8 % 2 : 0xffffffffu;
-        t.GR_ratio_main[0] = t.GB_ratio_main[0] = 80, t.GR_ratio_main[1] = 125, t.GB_ratio_main[1] = k % 2 ? 130 : 125;
-        t.GR_ratio_th_sub[0] = t.GB_ratio_th_sub[0] = 410, t.GR_ratio_th_sub[1] = 640;
-        t.GB_ratio_th_sub[1] = k % 2 ? 680 : 640;
-        for (int c = 0; c < 2; ++c) {
-            SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? f.in().rMainCam : f.in().rMain2Cam;
-            cam.rPregain2 = AWB_GAIN_T{p, p, p};
-            uint16_t* b = static_cast<uint16_t*>(cam.pAaoBuf);
-            const size_t n = static_cast<size_t>(25) * cam.u4ParentBlkNumX * cam.u4ParentBlkNumY;
-            const uint16_t mostly = levels[k % 4];
-            for (size_t i = 0; i < n; ++i) {
-                uint16_t v = k % 8 < 4 ? mostly : levels[rng() % 7];
-                if (edges) v = static_cast<uint16_t>((rng() % 2 ? L1 : L2) + rng() % 3 - 1);
-                b[i * 4] = b[i * 4 + 1] = b[i * 4 + 2] = v;
-                // G/B of about 127 (main) or 650 (main2).
-                if (rng() % 4 == 0) b[i * 4 + 2] = static_cast<uint16_t>(c == 0 ? v * 100u / 127u : v * 512u / 650u);
-            }
-        }
-        ASSERT_NO_FATAL_FAILURE(ExpectWhitePointOf(f, k));
-    }
-}
+INSTANTIATE_TEST_SUITE_P(KernelsAndCases, FastpathAwbRandom,
+                         ::testing::Combine(::testing::ValuesIn(kKernelChoices), ::testing::ValuesIn(kRandomCases)),
+                         [](const ::testing::TestParamInfo<FastpathAwbRandom::ParamType>& info) {
+                             return std::string(kernel_name(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 TEST(FastpathAwb, FirstRawLevelOfAThresholdMatchesASearchOfTheScaledLevels) {
     // The raw-level bounds of the child-statistics walk: the smallest level whose scaled value
@@ -626,7 +697,8 @@ TEST(FastpathAwb, FirstRawLevelOfAThresholdMatchesASearchOfTheScaledLevels) {
         while (lo < hi) {
             const u32 mid = (lo + hi) / 2;
             if (scaled(mid, p) >= t) hi = mid;
-            else lo = mid + 1;
+            else
+                lo = mid + 1;
         }
         return lo;
     };
@@ -639,61 +711,6 @@ TEST(FastpathAwb, FirstRawLevelOfAThresholdMatchesASearchOfTheScaledLevels) {
         for (int k = 0; k < 20; ++k) ts.push_back(scaled(rng() % 65536, p));
         for (const u32 t : ts) EXPECT_EQ(AwbChildFirstLevel(t, p), search(t, p)) << "t " << t << " p " << p;
     }
-}
-
-TEST(FastpathAwb, BlendingSumsMatchThePlainLoopsOnRandomParentBlocks) {
-    // The AVX2 parent-block sums against the plain loops: counts of 0 and negative counts,
-    // INT_MIN / -1, levels whose 4 x wraps, light modes outside 0..7, grids of every width.
-    awb_test::ResetAwbState();
-    std::mt19937 rng(31);
-    std::unique_ptr<SYNC_AWB_INPUT_INFO_STRUCT> in(new SYNC_AWB_INPUT_INFO_STRUCT);
-    // Levels whose 4 x lies on either side of 2^24 (single or double precision quotients).
-    const i32 levels[] = {0,       1, -1, INT32_MIN, INT32_MAX, 1 << 29, (1 << 29) - 1, -(1 << 29),
-                          1 << 22, (1 << 22) - 1, -(1 << 22), -(1 << 22) + 1, 4194301};
-    const i32 counts[] = {0, 1, -1, 25, 24, 7, INT32_MIN, INT32_MAX, 3, 1 << 24, (1 << 24) - 1, -((1 << 24) - 1)};
-    for (int k = 0; k < 400; ++k) {
-        std::memset(in.get(), 0, sizeof *in);
-        for (int c = 0; c < 2; ++c) {
-            SYNC_AWB_CAM_INFO_STRUCT& cam = c == 0 ? in->rMainCam : in->rMain2Cam;
-            cam.u4ParentBlkNumX = 1 + rng() % 27;
-            cam.u4ParentBlkNumY = 1 + rng() % 27;
-            for (int i = 0; i < 8; ++i) cam.i4LightModeP0[i] = static_cast<i32>(rng() % 30);
-            cam.rPregain1 = AWB_GAIN_T{static_cast<i32>(rng() % 1000), 512, static_cast<i32>(1 + rng() % 1000)};
-            cam.rAwbGain = AWB_GAIN_T{static_cast<i32>(400 + rng() % 600), 512, static_cast<i32>(400 + rng() % 600)};
-            const bool wild = rng() % 3 == 0;
-            for (int y = 0; y < 25; ++y)
-                for (int x = 0; x < 25; ++x) {
-                    cam.i4ParentBlkLightMode[y][x] = wild && rng() % 4 == 0 ? static_cast<i32>(rng()) - 4 : static_cast<i32>(rng() % 9);
-                    cam.i4ParentBlkCount[y][x] = wild ? counts[rng() % 12] : static_cast<i32>(rng() % 26);
-                    i32* v[3] = {&cam.i4ParentBlkR[y][x], &cam.i4ParentBlkG[y][x], &cam.i4ParentBlkB[y][x]};
-                    for (i32* p : v) *p = wild ? (rng() % 2 ? levels[rng() % 13] : static_cast<i32>(rng())) : static_cast<i32>(rng() % 6400);
-                }
-        }
-        BlendingTh[0] = static_cast<i32>(rng() % 20);
-        BlendingTh[1] = rng() % 5 == 0 ? INT32_MIN : static_cast<i32>(rng() % 200);
-        BlendingTh[2] = static_cast<i32>(rng() % 60);
-        BlendingTh[3] = static_cast<i32>(rng() % 300);
-        bDbgSyncAwb = static_cast<u32>(k % 3 == 0);
-        gSyncResult[0].rAwbGain = AWB_GAIN_T{600, 512, 700};
-
-        SYNC_AWB_BLEND_INFO_STRUCT info[2];
-        AWB_SYNC_RESULT res[2];
-        std::vector<std::string> logs[2];
-        for (int kernel = 0; kernel < 2; ++kernel) {
-            AwbBlendingForceKernel(kernel == 0 ? 1 : 0);
-            vyr3a_test::LogCapture cap;
-            std::memset(&res[kernel], 0, sizeof res[kernel]);
-            SyncAwbBlending(in.get(), res[kernel]);
-            info[kernel] = gBlendInfo;
-            logs[kernel] = cap.messages();
-        }
-        AwbBlendingForceKernel(0);
-        ASSERT_EQ(std::memcmp(&info[0], &info[1], sizeof info[0]), 0) << k;
-        ASSERT_EQ(std::memcmp(&res[0], &res[1], sizeof res[0]), 0) << k;
-        ASSERT_EQ(logs[0].size(), logs[1].size()) << k;
-        for (size_t i = 0; i < logs[0].size(); ++i) ASSERT_EQ(logs[0][i], logs[1][i]) << k;
-    }
-    bDbgSyncAwb = 0;
 }
 
 }  // namespace

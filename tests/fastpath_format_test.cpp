@@ -6,8 +6,8 @@
 
 #include <climits>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -79,9 +79,10 @@ TEST(FastpathFormat, LibraryLinesMatchVsnprintf) {
             int v[11];
             for (int& x : v) x = random_int(rng);
             if (f[0] == '[' && f[1] == '%' && f[2] == 's') {
-                expect_same(fast(4096, f, "VyrAECoreMain", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]),
-                            reference(4096, f, "VyrAECoreMain", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9],
-                                      v[10]),
+                expect_same(fast(4096, f, "VyrAECoreMain", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9],
+                                 v[10]),
+                            reference(4096, f, "VyrAECoreMain", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
+                                      v[9], v[10]),
                             f);
             } else {
                 expect_same(fast(4096, f, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]),
@@ -94,8 +95,8 @@ TEST(FastpathFormat, LibraryLinesMatchVsnprintf) {
 TEST(FastpathFormat, RandomFormatsAndSmallBuffersMatchVsnprintf) {
     // Integer conversions only after an optional leading string, so any format can take the same
     // argument list; unsupported flags, precisions and lengths must fall back to vsnprintf.
-    const char* specs[] = {"%d", "%i", "%u", "%x", "%3d", "%4d", "%08x", "%05d", "%0d", "%12u", "%-4d", "%+d",
-                           "% d", "%#x", "%.3d", "%X", "%o", "%c", "%%", "%65d", "%2x", "%010i"};
+    const char* specs[] = {"%d",  "%i",  "%u",  "%x",   "%3d", "%4d", "%08x", "%05d", "%0d",  "%12u", "%-4d",
+                           "%+d", "% d", "%#x", "%.3d", "%X",  "%o",  "%c",   "%%",   "%65d", "%2x",  "%010i"};
     const char* lits[] = {"", " ", "abc", "  x=", "(", ",", ")\n", "\n"};
     std::mt19937 rng(11);
     for (int k = 0; k < 4000; ++k) {
@@ -140,10 +141,11 @@ TEST(FastpathFormat, StringsWidthsNullAndFloatsFallBackOrMatch) {
 TEST(FastpathFormat, RunsAndNumbersFillingTheBufferExactlyMatchVsnprintf) {
     // Literal runs and strings of every length across the copy's size classes, and numbers at
     // each digit-count boundary, cut by buffers ending just before, at and after each piece.
-    const unsigned nums[] = {0u, 9u, 10u, 99u, 100u, 999u, 1000u, 9999u, 10000u, 99999u, 100000u, 999999u,
-                             1000000u, 9999999u, 10000000u, 99999999u, 100000000u, 999999999u, 1000000000u,
-                             2147483647u, 2147483648u, 4294967295u, 15u, 16u, 255u, 256u, 4095u, 4096u,
-                             65535u, 65536u, 0xfffffffu, 0x10000000u};
+    const unsigned nums[] = {0u,          9u,        10u,        99u,        100u,        999u,        1000u,
+                             9999u,       10000u,    99999u,     100000u,    999999u,     1000000u,    9999999u,
+                             10000000u,   99999999u, 100000000u, 999999999u, 1000000000u, 2147483647u, 2147483648u,
+                             4294967295u, 15u,       16u,        255u,       256u,        4095u,       4096u,
+                             65535u,      65536u,    0xfffffffu, 0x10000000u};
     const char* specs[] = {"%d", "%u", "%x", "%i", "%12d", "%012d", "%11u", "%09x"};
     const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     for (std::size_t len = 0; len <= 40; ++len) {
@@ -206,18 +208,18 @@ static_assert(!vyr3a::platform::FormatPlan<2>("%d %d").ok, "more steps than room
 
 // A literal line written by the code made for its format, and by snprintf into a buffer of the
 // same size: the same text and return value.
-#define EXPECT_LINE(...)                                                                            \
-    do {                                                                                            \
-        struct F {                                                                                  \
-            static constexpr decltype(auto) get() { return VYR_LOG_FORMAT_(__VA_ARGS__, 0); }       \
-        };                                                                                          \
-        static char made[vyr3a::platform::kLineBuffer], ref[vyr3a::platform::kLineBuffer];          \
-        std::memset(made, 0x7f, sizeof made);                                                       \
-        std::memset(ref, 0x7f, sizeof ref);                                                         \
-        const int n = vyr3a::platform::format_line<F>(made, __VA_ARGS__);                           \
-        const int r = std::snprintf(ref, sizeof ref, __VA_ARGS__);                                  \
-        EXPECT_EQ(n, r) << VYR_LOG_FORMAT_(__VA_ARGS__, 0);                                         \
-        EXPECT_STREQ(made, ref) << VYR_LOG_FORMAT_(__VA_ARGS__, 0);                                 \
+#define EXPECT_LINE(...) \
+    do { \
+        struct F { \
+            static constexpr decltype(auto) get() { return VYR_LOG_FORMAT_(__VA_ARGS__, 0); } \
+        }; \
+        static char made[vyr3a::platform::kLineBuffer], ref[vyr3a::platform::kLineBuffer]; \
+        std::memset(made, 0x7f, sizeof made); \
+        std::memset(ref, 0x7f, sizeof ref); \
+        const int n = vyr3a::platform::format_line<F>(made, __VA_ARGS__); \
+        const int r = std::snprintf(ref, sizeof ref, __VA_ARGS__); \
+        EXPECT_EQ(n, r) << VYR_LOG_FORMAT_(__VA_ARGS__, 0); \
+        EXPECT_STREQ(made, ref) << VYR_LOG_FORMAT_(__VA_ARGS__, 0); \
     } while (0)
 
 // A null string the compiler cannot see as one.
@@ -256,11 +258,37 @@ TEST(FastpathFormat, LiteralLinesMatchSnprintf) {
 TEST(FastpathFormat, AtoiMatchesStrtolForEveryShape) {
     // Leading digits read directly, everything else (blanks, no digits, 19 and more digits)
     // through strtoll: the low 32 bits of strtoll's value either way.
-    const char* cases[] = {"", "0", "-0", "+0", "7", "-7", "+7", "-", "+", "--1", "+-1", " 12", "\t-3", "12abc",
-                           "-2147483648", "2147483647", "2147483648", "4294967295", "4294967296", "-4294967297",
-                           "999999999999999999", "-999999999999999999", "1000000000000000000",
-                           "9223372036854775807", "9223372036854775808", "-9223372036854775809",
-                           "99999999999999999999", "00000000000000000000012", "0x10", "1e5", "3 4"};
+    const char* cases[] = {"",
+                           "0",
+                           "-0",
+                           "+0",
+                           "7",
+                           "-7",
+                           "+7",
+                           "-",
+                           "+",
+                           "--1",
+                           "+-1",
+                           " 12",
+                           "\t-3",
+                           "12abc",
+                           "-2147483648",
+                           "2147483647",
+                           "2147483648",
+                           "4294967295",
+                           "4294967296",
+                           "-4294967297",
+                           "999999999999999999",
+                           "-999999999999999999",
+                           "1000000000000000000",
+                           "9223372036854775807",
+                           "9223372036854775808",
+                           "-9223372036854775809",
+                           "99999999999999999999",
+                           "00000000000000000000012",
+                           "0x10",
+                           "1e5",
+                           "3 4"};
     for (const char* c : cases) {
         const long long v = std::strtoll(c, nullptr, 10);
         EXPECT_EQ(vyr3a::platform::atoi_exact(c),

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ae_core/exposure.h"
-#include "vyr3a/sync_ae.h"
 #include "tests/rel/scene.h"
 #include "tests/support/log_capture.h"
+#include "vyr3a/sync_ae.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ struct LookupCase {
     const char* what;
     u32 statedMaster, realMaster, statedSlave, realSlave;
     i32 masterIdx;
-    i32 wantRaw;   // i4SlaveIdx, never held
+    i32 wantRaw;    // i4SlaveIdx, never held
     i32 wantEntry;  // slave entry used, -1 for the zero entry of an empty table
 };
 

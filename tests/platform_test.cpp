@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -84,8 +84,9 @@ TEST(HostPlatform, BatchReadMatchesSingleReads) {
                                         {"debug.sync2a.k7", "-7"},
                                         {"debug.sync2a.k19", "19"}});
     unsetenv("DEBUG_SYNC2A_MOD");
-    std::vector<std::string> keys = {"debug.sync2a.mod", "debug.sync2a.modex", "debug.sync2a.mode",
-                                     "debug.sync2a.evdiff", "", std::string(300, 'k')};
+    std::vector<std::string> keys = {
+        "debug.sync2a.mod",   "debug.sync2a.modex", "debug.sync2a.mode", "debug.sync2a.evdiff", "",
+        std::string(300, 'k')};
     for (int k = 0; k < 20; ++k) keys.push_back("debug.sync2a.k" + std::to_string(k));
     std::vector<p::PropertyRead> reads;
     for (const std::string& k : keys) reads.push_back({k.c_str(), "11", -1});
@@ -124,8 +125,15 @@ TEST(HostPlatform, AtoiKeepsLowBitsOfTheLongValue) {
     struct {
         const char* in;
         int want;
-    } cases[] = {{"0", 0}, {"42", 42}, {"-1", -1}, {"2147483647", 2147483647}, {"2147483648", -2147483647 - 1},
-                 {"4294967297", 1}, {"99999999999999999999", -1}, {"", 0}, {"+5", 5}};
+    } cases[] = {{"0", 0},
+                 {"42", 42},
+                 {"-1", -1},
+                 {"2147483647", 2147483647},
+                 {"2147483648", -2147483647 - 1},
+                 {"4294967297", 1},
+                 {"99999999999999999999", -1},
+                 {"", 0},
+                 {"+5", 5}};
     for (auto c : cases) EXPECT_EQ(p::atoi_exact(c.in), c.want) << c.in;
 }
 
@@ -167,8 +175,10 @@ TEST(HostPlatform, TwoThreadsLogWholeLines) {
     int ae = 0, awb = 0;
     while (std::getline(in, line)) {
         if (line.rfind("D/AE: line ", 0) == 0) ++ae;
-        else if (line.rfind("D/AWB: line ", 0) == 0) ++awb;
-        else ADD_FAILURE() << "torn line: " << line;
+        else if (line.rfind("D/AWB: line ", 0) == 0)
+            ++awb;
+        else
+            ADD_FAILURE() << "torn line: " << line;
     }
     EXPECT_EQ(ae, 500);
     EXPECT_EQ(awb, 500);
@@ -229,7 +239,8 @@ TEST(HostPlatform, LogFileStaysOpenUntilTheVariableNamesAnotherAndProcessesKeepL
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     const char* who = child == 0 ? "CHILD" : "PARENT";
-    for (int i = 0; i < 400; ++i) p::log(who, "line %d of a message long enough to be torn %s", i, std::string(200, 'x').c_str());
+    for (int i = 0; i < 400; ++i)
+        p::log(who, "line %d of a message long enough to be torn %s", i, std::string(200, 'x').c_str());
     if (child == 0) _exit(0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

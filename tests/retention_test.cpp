@@ -10,13 +10,13 @@
 #include <memory>
 #include <vector>
 
-#include "vyr3a/sync_ae.h"
-#include "vyr3a/sync_awb.h"
 #include "platform/platform.h"
-#include "vyr3a/ae_debug_record.h"
-#include "vyr3a/awb_debug_record.h"
 #include "tests/rel/scene.h"
 #include "tests/support/log_capture.h"
+#include "vyr3a/ae_debug_record.h"
+#include "vyr3a/awb_debug_record.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ SYNC_AE_INPUT_STRUCT* detach_ae(Blocks& b, const AeScene& s) {
     SYNC_AE_INPUT_INFO_STRUCT* ch[2] = {&in->main_ch, &in->sub_ch};
     for (int d = 0; d < 2; ++d) {
         SYNC_AE_PLINE_INFO_STRUCT* pl = b.copy(s.cam[d].pline);
-        pl->pEvSetting = static_cast<strEvSetting*>(
-            b.copy_bytes(s.cam[d].table, sizeof(strEvSetting) * s.cam[d].pline.u4IndexNum));
+        pl->pEvSetting =
+            static_cast<strEvSetting*>(b.copy_bytes(s.cam[d].table, sizeof(strEvSetting) * s.cam[d].pline.u4IndexNum));
         ch[d]->pPlineInfo = pl;
         ch[d]->pAeNvram = b.copy(s.cam[d].nvram);
         ch[d]->rAaoBuf.pAaoBuf = b.copy_bytes(s.cam[d].stats, sizeof s.cam[d].stats);

@@ -232,8 +232,8 @@ static_assert(offsetof(VYR_AE_INIT_STRUCT, rMainCam) == 264, "rMainCam");
 static_assert(offsetof(VYR_AE_INIT_STRUCT, rSubCam) == 320, "rSubCam");
 // The block copied between the two orders.
 static_assert(offsetof(SYNC_AE_INIT_INFO_STRUCT, reserved_at_372) - offsetof(SYNC_AE_INIT_INFO_STRUCT, bEnRegression) ==
-                  252 &&
-              offsetof(VYR_AE_INIT_STRUCT, reserved_at_260) - offsetof(VYR_AE_INIT_STRUCT, bEnRegression) == 252,
+                      252 &&
+                  offsetof(VYR_AE_INIT_STRUCT, reserved_at_260) - offsetof(VYR_AE_INIT_STRUCT, bEnRegression) == 252,
               "regression..noise-ratio block is 252 bytes in both orders");
 
 // Input of the mapping-index lookup (feature-control command 2).

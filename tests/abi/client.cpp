@@ -129,8 +129,8 @@ static_assert(sizeof(AeCamInit) == 56, "");
 struct AeInit {
     uint32_t reserved;
     uint32_t camNum;
-    AeCamInit main;  // 8
-    AeCamInit sub;   // 64
+    AeCamInit main;      // 8
+    AeCamInit sub;       // 64
     uint8_t regression;  // 120
     uint8_t pad121[3];
     uint32_t fixedSyncGain;  // 124
@@ -174,10 +174,10 @@ struct Gain {
 struct AwbInit {
     uint32_t scenario;  // 0
     uint8_t pad4[18912];
-    uint32_t syncMode;  // 18916
-    uint32_t pp[7];     // 18920: considerCCM, yLow, yHigh, validRatio, extra x2, enhance
-    int32_t blendTh[4];  // 18948
-    uint8_t wp[44];      // 18964
+    uint32_t syncMode;       // 18916
+    uint32_t pp[7];          // 18920: considerCCM, yLow, yHigh, validRatio, extra x2, enhance
+    int32_t blendTh[4];      // 18948
+    uint8_t wp[44];          // 18964
     uint32_t isFixMapRatio;  // 19008
     uint32_t camFovRatio;    // 19012
     uint32_t smooth[4];      // 19016
@@ -198,9 +198,9 @@ struct AwbCam {
     uint8_t pad736[56];
     Gain awbGain;  // 792
     uint8_t pad804[12];
-    int32_t cct;        // 816
-    int32_t auxInfo;    // 820
-    int32_t lv;         // 824
+    int32_t cct;             // 816
+    int32_t auxInfo;         // 820
+    int32_t lv;              // 824
     int32_t lightModeP0[8];  // 828
     uint8_t pad860[68];
     uint32_t lightSourceProb[7];  // 928
@@ -282,21 +282,21 @@ namespace {
 
 int g_failures = 0;
 
-#define EXPECT_EQ_U(a, b)                                                                                       \
-    do {                                                                                                        \
+#define EXPECT_EQ_U(a, b) \
+    do { \
         unsigned long long va_ = static_cast<unsigned long long>(a), vb_ = static_cast<unsigned long long>(b); \
-        if (va_ != vb_) {                                                                                       \
-            std::printf("FAIL %s:%d: %s = %llu (0x%llx), expected %s = %llu (0x%llx)\n", __FILE__, __LINE__, #a, \
-                        va_, va_, #b, vb_, vb_);                                                                \
-            ++g_failures;                                                                                       \
-        }                                                                                                       \
+        if (va_ != vb_) { \
+            std::printf("FAIL %s:%d: %s = %llu (0x%llx), expected %s = %llu (0x%llx)\n", __FILE__, __LINE__, #a, va_, \
+                        va_, #b, vb_, vb_); \
+            ++g_failures; \
+        } \
     } while (0)
-#define EXPECT_TRUE(c)                                                     \
-    do {                                                                   \
-        if (!(c)) {                                                        \
-            std::printf("FAIL %s:%d: %s\n", __FILE__, __LINE__, #c);       \
-            ++g_failures;                                                  \
-        }                                                                  \
+#define EXPECT_TRUE(c) \
+    do { \
+        if (!(c)) { \
+            std::printf("FAIL %s:%d: %s\n", __FILE__, __LINE__, #c); \
+            ++g_failures; \
+        } \
     } while (0)
 
 constexpr uint32_t kOk = 0x05000000u;
@@ -328,9 +328,7 @@ void fill_cam(AeCam& c, uint32_t n, int32_t maxBV, uint32_t salt) {
     for (size_t i = 0; i < c.stats.size(); ++i) c.stats[i] = static_cast<uint8_t>(60 + i % 50);
 }
 
-void fill_cfg(fw::StatCfg& c) {
-    c = {512, 384, 16, 12, 4, 4, 120, 90};
-}
+void fill_cfg(fw::StatCfg& c) { c = {512, 384, 16, 12, 4, 4, 120, 90}; }
 
 void ae_client() {
     XelSyncAe* ae = XelSyncAe::createInstance();
@@ -355,7 +353,7 @@ void ae_client() {
         ci[d]->camType = 0;
     }
     init.regression = 0;
-    init.pad121[0] = 1;  // only byte 120 is the switch
+    init.pad121[0] = 1;   // only byte 120 is the switch
     init.syncPolicy = 0;  // camera 0 is master
     for (int k = 0; k < 30; ++k) {
         init.noise[0][k] = 1000 + k;

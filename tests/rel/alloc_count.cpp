@@ -12,12 +12,12 @@
 #include <cstring>
 #include <new>
 
-#include "vyr3a/sync_ae.h"
-#include "vyr3a/sync_awb.h"
 #include "platform/platform.h"
+#include "tests/rel/scene.h"
 #include "vyr3a/ae_debug_record.h"
 #include "vyr3a/awb_debug_record.h"
-#include "tests/rel/scene.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);

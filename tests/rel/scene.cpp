@@ -140,7 +140,8 @@ void make_awb_scene(AwbScene& s, const AwbVariant& v, uint32_t seed) {
     i.rSmoothTuning.u4SyncAWBSmoothParam[0] = 1;
     i.rSmoothTuning.u4SyncAWBSmoothParam[1] = 2;
     i.rSmoothTuning.u4SyncAWBSmoothParam[2] = 5;
-    for (uint32_t k = 0; k < 21; ++k) vyr3a_test::prefer_word(i.rPreferTuning, k) = static_cast<u32>(rng.range(480, 560));
+    for (uint32_t k = 0; k < 21; ++k)
+        vyr3a_test::prefer_word(i.rPreferTuning, k) = static_cast<u32>(rng.range(480, 560));
     i.rPreferLvTuning.LV_TH_LOW = 40;
     i.rPreferLvTuning.LV_TH_HIGH = 120;
     for (int k = 0; k < 21; ++k) {
@@ -188,7 +189,8 @@ void make_awb_frame(AwbScene& s, const AwbVariant& v, uint32_t frame, uint32_t s
             uint32_t r = rng.next();
             vyr3a_test::set_child_block(b, k, static_cast<uint16_t>(level + (r & 511)),
                                         static_cast<uint16_t>(level + ((r >> 9) & 511)),
-                                        static_cast<uint16_t>(level + ((r >> 18) & 511)), static_cast<uint16_t>(r >> 27));
+                                        static_cast<uint16_t>(level + ((r >> 18) & 511)),
+                                        static_cast<uint16_t>(r >> 27));
         }
     }
     std::memset(&s.out, 0xcd, sizeof s.out);

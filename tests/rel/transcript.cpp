@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "vyr3a/sync_ae.h"
-#include "vyr3a/sync_awb.h"
 #include "platform/platform.h"
+#include "tests/rel/scene.h"
 #include "vyr3a/ae_debug_record.h"
 #include "vyr3a/awb_debug_record.h"
-#include "tests/rel/scene.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 
 namespace {
 
@@ -71,9 +71,9 @@ void prop(const char* key, const char* value) {
 }
 
 void clear_props() {
-    static const char* keys[] = {"debug.sync2a.enable",  "debug.sync2a.dumptable", "debug.sync2a.dumpstat",
-                                 "debug.sync2a.forceae", "debug.sync2a.mode",      "debug.sync2a.evdiff",
-                                 "debug.sync2a.regression", "debug.sync2a.forceexp", "debug.sync2a.forceawb",
+    static const char* keys[] = {"debug.sync2a.enable",     "debug.sync2a.dumptable", "debug.sync2a.dumpstat",
+                                 "debug.sync2a.forceae",    "debug.sync2a.mode",      "debug.sync2a.evdiff",
+                                 "debug.sync2a.regression", "debug.sync2a.forceexp",  "debug.sync2a.forceawb",
                                  "debug.sync2a.awbmode"};
     for (const char* k : keys) plat::set_property(k, nullptr);
     std::printf("P cleared\n");

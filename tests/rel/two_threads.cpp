@@ -9,12 +9,12 @@
 #include <cstring>
 #include <thread>
 
-#include "vyr3a/sync_ae.h"
-#include "vyr3a/sync_awb.h"
 #include "platform/platform.h"
+#include "tests/rel/scene.h"
 #include "vyr3a/ae_debug_record.h"
 #include "vyr3a/awb_debug_record.h"
-#include "tests/rel/scene.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 
 namespace {
 
@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
     ae.join();
     awb.join();
     vyr3a::platform::set_log_sink(nullptr, nullptr);
-    std::printf("two threads: %u AE frames and %u AWB frames concurrently, %lu AE and %lu AWB log lines "
-                "(%lu bytes), checksums %lu %lu\n",
-                frames, frames, g_lines[0].load(), g_lines[1].load(), g_bytes.load(), sums[0], sums[1]);
+    std::printf(
+        "two threads: %u AE frames and %u AWB frames concurrently, %lu AE and %lu AWB log lines "
+        "(%lu bytes), checksums %lu %lu\n",
+        frames, frames, g_lines[0].load(), g_lines[1].load(), g_bytes.load(), sums[0], sums[1]);
     return 0;
 }

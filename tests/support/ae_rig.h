@@ -10,9 +10,9 @@
 
 #include "ae_core/exposure.h"
 #include "ae_core/state.h"
-#include "vyr3a/ae_records.h"
 #include "support/log_capture.h"
 #include "support/record_builders.h"
+#include "vyr3a/ae_records.h"
 
 namespace vyr3a_test {
 

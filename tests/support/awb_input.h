@@ -99,8 +99,7 @@ inline std::unique_ptr<SYNC_AWB_INIT_INFO_STRUCT> MakeInit() {
     return init;
 }
 
-inline SYNC_AWB_AAO_MAPPING_INFO_STRUCT Window(i32 mx0, i32 my0, i32 mx1, i32 my1, i32 sx0, i32 sy0, i32 sx1,
-                                               i32 sy1) {
+inline SYNC_AWB_AAO_MAPPING_INFO_STRUCT Window(i32 mx0, i32 my0, i32 mx1, i32 my1, i32 sx0, i32 sy0, i32 sx1, i32 sy1) {
     SYNC_AWB_AAO_MAPPING_INFO_STRUCT m;
     std::memset(&m, 0, sizeof(m));
     m.rMainLU = {mx0, my0};

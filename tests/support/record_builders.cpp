@@ -6,18 +6,16 @@
 
 namespace vyr3a_test {
 
-const char* const kAeDebugProperties[8] = {
-    "debug.sync2a.enable", "debug.sync2a.dumptable", "debug.sync2a.dumpstat",  "debug.sync2a.forceae",
-    "debug.sync2a.mode",   "debug.sync2a.evdiff",    "debug.sync2a.regression", "debug.sync2a.forceexp"};
+const char* const kAeDebugProperties[8] = {"debug.sync2a.enable",     "debug.sync2a.dumptable", "debug.sync2a.dumpstat",
+                                           "debug.sync2a.forceae",    "debug.sync2a.mode",      "debug.sync2a.evdiff",
+                                           "debug.sync2a.regression", "debug.sync2a.forceexp"};
 const char* const kAwbDebugProperties[2] = {"debug.sync2a.forceawb", "debug.sync2a.awbmode"};
 
 SYNC_AE_CAM_INIT_STRUCT& ae_cam_init(SYNC_AE_INIT_INFO_STRUCT& init, int c) {
     return c == 0 ? init.rMainCam : init.rSubCam;
 }
 SYNC_AE_INPUT_INFO_STRUCT& ae_channel(SYNC_AE_INPUT_STRUCT& in, int c) { return c == 0 ? in.main_ch : in.sub_ch; }
-SYNC_AE_OUTPUT_INFO_STRUCT& ae_result(SYNC_AE_OUTPUT_STRUCT& out, int c) {
-    return c == 0 ? out.main_ch : out.sub_ch;
-}
+SYNC_AE_OUTPUT_INFO_STRUCT& ae_result(SYNC_AE_OUTPUT_STRUCT& out, int c) { return c == 0 ? out.main_ch : out.sub_ch; }
 
 void set_pline(SYNC_AE_PLINE_INFO_STRUCT& p, strEvSetting* table, uint32_t n, int32_t max_bv, int32_t min_bv) {
     p.u4IndexNum = n;
