@@ -9,9 +9,10 @@ if(TARGET vyr3a_toolkit)
     VYR3A_SIM_EXE="$<TARGET_FILE:vyr3a-sim>"
     VYR3A_REPLAY_EXE="$<TARGET_FILE:vyr3a-replay>"
     VYR3A_DBG_EXE="$<TARGET_FILE:vyr3a-dbg>"
+    VYR3A_LOG_EXE="$<TARGET_FILE:vyr3a-log>"
     VYR3A_REPORT_FORMAT_MD="${PROJECT_SOURCE_DIR}/tools/REPORT_FORMAT.md"
     VYR3A_TOOLS_DATA="${PROJECT_SOURCE_DIR}/tests/tools/data")
-  add_dependencies(vyr3a_tools_tests vyr3a-sim vyr3a-replay vyr3a-dbg)
+  add_dependencies(vyr3a_tools_tests vyr3a-sim vyr3a-replay vyr3a-dbg vyr3a-log)
   gtest_discover_tests(vyr3a_tools_tests DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endif()

@@ -45,22 +45,16 @@ int run(int argc, char** argv) {
         if (!in && err.empty()) err = "cannot open: " + errno_text(errno);
     }
     if (!ok) return fail_line(kTool, source, err), kExitFailure;
-    if (!write_log_report(out_dir, source, log, err)) return fail_line(kTool, "-o " + out_dir, err), kExitFailure;
+    if (!write_log_report(out_dir, source, log, err)) {
+        std::cerr << kTool << ": " << err << "\n";
+        return kExitFailure;
+    }
     if (!quiet)
         std::cout << log_summary_text(source, log) << "Report: " << out_dir
                   << "/ (frames.csv, summary.json, chart.svg, index.html)\n";
-    return kExitOk;
+    return stdout_written(kTool) ? kExitOk : kExitFailure;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& e) {
-        fail_line(kTool, "internal error", e.what());
-    } catch (...) {
-        fail_line(kTool, "internal error", "unknown exception");
-    }
-    return kExitFailure;
-}
+int main(int argc, char** argv) { return run_tool(kTool, run, argc, argv); }

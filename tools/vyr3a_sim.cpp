@@ -275,14 +275,4 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    report_file_size_limit_as_error();
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& e) {
-        fail_line(kTool, "internal error", e.what());
-    } catch (...) {
-        fail_line(kTool, "internal error", "unknown exception");
-    }
-    return kExitFailure;
-}
+int main(int argc, char** argv) { return run_tool(kTool, run, argc, argv); }

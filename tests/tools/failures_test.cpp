@@ -114,7 +114,7 @@ TEST(ToolsFailures, AWriteThatFailsDuringTheRunEndsInOneLine) {
     const std::string d = scratch("write-failures");
     const std::string full = std::strerror(ENOSPC), big = std::strerror(EFBIG);
     const std::string quiet = " -q --no-progress -n 20 --log /dev/null ";
-    Outcome made = run(kSim + quiet + "-o " + d + "/ok --record " + d + "/ok.cap");
+    Outcome made = run(kSim + " -q --no-progress -n 20 --log " + d + "/ok.log -o " + d + "/ok --record " + d + "/ok.cap");
     ASSERT_EQ(made.rc, 0) << made.err;
     Outcome dbg = run(kReplay + " -q --save-debug " + d + "/dbg " + d + "/ok.cap");
     ASSERT_EQ(dbg.rc, 0) << dbg.err;
@@ -138,6 +138,9 @@ TEST(ToolsFailures, AWriteThatFailsDuringTheRunEndsInOneLine) {
         {"ulimit -f 1; " + kReplay + " -q --save-debug " + d + "/r6 " + d + "/ok.cap",
          "vyr3a-replay: --save-debug " + d + "/r6/frame_000000_awb.bin : cannot write: " + big},
         {"(" + kDbg + " " + d + "/dbg/frame_000000_awb.bin >/dev/full)", "vyr3a-dbg: standard output : cannot write"},
+        {"ulimit -f 1; " + kLog + " -q " + d + "/ok.log -o " + d + "/l1",
+         "vyr3a-log: " + d + "/l1/frames.csv : cannot write: " + big},
+        {"(" + kLog + " " + d + "/ok.log -o " + d + "/l2 >/dev/full)", "vyr3a-log: standard output : cannot write"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cmd);
@@ -149,7 +152,7 @@ TEST(ToolsFailures, AWriteThatFailsDuringTheRunEndsInOneLine) {
 }
 
 TEST(ToolsFailures, HelpOfEachToolNamesTheExitCodes) {
-    for (const std::string& tool : {kSim, kReplay, kDbg}) {
+    for (const std::string& tool : {kSim, kReplay, kDbg, kLog}) {
         SCOPED_TRACE(tool);
         Outcome r = run(tool + " --help");
         EXPECT_EQ(r.rc, 0);

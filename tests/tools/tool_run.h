@@ -51,5 +51,6 @@ inline std::string scratch(const std::string& name) {
 inline const std::string kSim = VYR3A_SIM_EXE;
 inline const std::string kReplay = VYR3A_REPLAY_EXE;
 inline const std::string kDbg = VYR3A_DBG_EXE;
+inline const std::string kLog = VYR3A_LOG_EXE;
 
 }  // namespace vyr3a_tool_tests

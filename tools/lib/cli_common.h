@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -228,6 +229,20 @@ inline bool stdout_written(const std::string& tool) {
 // A file-size limit (RLIMIT_FSIZE) makes a write fail with EFBIG instead of ending the tool
 // by signal, so that it is reported like any other write failure.
 inline void report_file_size_limit_as_error() { std::signal(SIGXFSZ, SIG_IGN); }
+
+// A tool's main: a file-size limit reported as a write failure, and no exception escaping
+// (one line "vyr3a-TOOL: internal error : WHY", exit status 1).
+inline int run_tool(const std::string& tool, int (*run)(int, char**), int argc, char** argv) {
+    report_file_size_limit_as_error();
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        fail_line(tool, "internal error", e.what());
+    } catch (...) {
+        fail_line(tool, "internal error", "unknown exception");
+    }
+    return kExitFailure;
+}
 
 // An input file the tool reads whole: "" when it is a readable regular file (or a pipe or
 // character device where `streams` allows), else the reason.

@@ -18,15 +18,11 @@ namespace {
 
 const char* const kCams[2] = {"main", "sub"};
 
+// One report file; on a failure `err` is "PATH : cannot write: WHY".
 bool write_file(const std::string& path, const std::string& text, std::string& err) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-    f.close();
-    if (!f) {
-        err = "cannot write " + path;
-        return false;
-    }
-    return true;
+    if (write_text_file(path, text, err)) return true;
+    err = path + " : " + err;
+    return false;
 }
 
 // Index in log.frames of each session's first frame.
@@ -155,7 +151,10 @@ std::string log_summary_text(const std::string& source, const LogRead& log) {
 }
 
 bool write_log_report(const std::string& dir, const std::string& source, const LogRead& log, std::string& err) {
-    if (!make_report_dir(dir, err)) return false;
+    if (!make_report_dir(dir, err)) {
+        err = dir + " : " + err;
+        return false;
+    }
     const double nan = std::numeric_limits<double>::quiet_NaN();
     Chart ch;
     ch.title = "vyr3a-log: " + source + ", " + std::to_string(log.frames.size()) + " frames in " +
