@@ -114,7 +114,8 @@ TEST(ToolsFailures, AWriteThatFailsDuringTheRunEndsInOneLine) {
     const std::string d = scratch("write-failures");
     const std::string full = std::strerror(ENOSPC), big = std::strerror(EFBIG);
     const std::string quiet = " -q --no-progress -n 20 --log /dev/null ";
-    Outcome made = run(kSim + " -q --no-progress -n 20 --log " + d + "/ok.log -o " + d + "/ok --record " + d + "/ok.cap");
+    Outcome made =
+        run(kSim + " -q --no-progress -n 20 --log " + d + "/ok.log -o " + d + "/ok --record " + d + "/ok.cap");
     ASSERT_EQ(made.rc, 0) << made.err;
     Outcome dbg = run(kReplay + " -q --save-debug " + d + "/dbg " + d + "/ok.cap");
     ASSERT_EQ(dbg.rc, 0) << dbg.err;

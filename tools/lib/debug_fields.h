@@ -50,6 +50,7 @@ std::string debug_text(const DecodedRecord& rec);
 nlohmann::ordered_json debug_json(const DecodedRecord& rec);
 
 std::string outputs_text(uint32_t frame, const SYNC_AE_OUTPUT_STRUCT& ae, const SYNC_AWB_OUTPUT_INFO_STRUCT& awb);
-nlohmann::ordered_json outputs_json(uint32_t frame, const SYNC_AE_OUTPUT_STRUCT& ae, const SYNC_AWB_OUTPUT_INFO_STRUCT& awb);
+nlohmann::ordered_json outputs_json(uint32_t frame, const SYNC_AE_OUTPUT_STRUCT& ae,
+                                    const SYNC_AWB_OUTPUT_INFO_STRUCT& awb);
 
 }  // namespace vyr3a_tools
