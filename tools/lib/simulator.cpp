@@ -41,18 +41,9 @@ struct World {
     uint32_t sync_gain[2] = {1024, 1024};
 };
 
-void fill_config(SYNC_AE_AAO_CONFIG_STRUCT& c) {
-    c = {kFrameW,
-         kFrameH,
-         0,
-         0,
-         kFrameW / kGridX,
-         kFrameH / kGridY,
-         static_cast<uint32_t>(kGridX),
-         static_cast<uint32_t>(kGridY)};
-}
-
-void fill_config(SYNC_AWB_AAO_CONFIG_STRUCT& c) {
+// The AE and AWB statistics configurations: the same fields, the whole frame in the grid.
+template <class AaoConfig>
+void fill_config(AaoConfig& c) {
     c = {kFrameW,
          kFrameH,
          0,
