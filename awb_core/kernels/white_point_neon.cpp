@@ -31,9 +31,6 @@ inline uint32x4_t band4(uint64x2_t pl, uint64x2_t ph, uint32x4_t dl, uint32x4_t 
 // gain x (the sum of v), wrapped at 64 bits).
 template <bool kSameBands>
 void scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
-    const u32* const P0 = planes;
-    const u32* const P1 = planes + kPlaneSize;
-    const u32* const P2 = planes + 2 * kPlaneSize;
     const u32 grLo = sc.gr.lo_hi[0], gbLo = sc.gb.lo_hi[0];
     if (grLo == 0xffffffffu || gbLo == 0xffffffffu) return;  // no quotient lies above the top
     const uint32x4_t ylo = vdupq_n_u32(gWPTuningParam.WP_Y_th[0]), yhi = vdupq_n_u32(gWPTuningParam.WP_Y_th[1]);
@@ -47,9 +44,12 @@ void scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
         const u32 xe = x1 < (seg + 1) * kAreaW ? x1 : (seg + 1) * kAreaW;
         uint32x4_t cnt = vdupq_n_u32(0);
         uint64x2_t sr = vdupq_n_u64(0), sg = sr, sb = sr;
-        u32 x = xs;
-        for (; x + 4 <= xe; x += 4) {
-            const uint32x4_t R = vld1q_u32(P0 + e0 + x), G = vld1q_u32(P1 + e0 + x), B = vld1q_u32(P2 + e0 + x);
+        // Stepped by pointer: a 32-bit column index the compiler cannot bound (the window's end
+        // comes from the caller) would be widened and re-added to the row's address every step.
+        const u32 x = xs + (xe - xs) / 4 * 4;
+        const u32* const end = planes + e0 + x;
+        for (const u32* at = planes + e0 + xs; at != end; at += 4) {
+            const uint32x4_t R = vld1q_u32(at), G = vld1q_u32(at + kPlaneSize), B = vld1q_u32(at + 2 * kPlaneSize);
             const uint32x4_t luma = vandq_u32(vcgtq_u32(G, ylo), vcltq_u32(G, yhi));
             const uint64x2_t pl = vmull_n_u32(vget_low_u32(G), scale), ph = vmull_high_n_u32(G, scale);
             const uint32x4_t bands = kSameBands ? band4(pl, ph, vmaxq_u32(R, B), vminq_u32(R, B), lR, hR)
@@ -83,18 +83,22 @@ u32 fill_row_neon(const uint16_t* src, u32* planes, u32 e0, u32 x, u32 end, cons
     const uint16_t* p = src + static_cast<size_t>(x) * 4;
     const uint16_t gR = static_cast<uint16_t>(pre.i4R), gG = static_cast<uint16_t>(pre.i4G),
                    gB = static_cast<uint16_t>(pre.i4B);
-    for (; x + 8 <= end; x += 8, p += 32) {
+    // A count of eights and offsets of pointer width, for the reason scan_row steps by pointer.
+    const size_t n = x < end ? (end - x) / 8 : 0;
+    const size_t at = static_cast<size_t>(e0) + x;
+    for (size_t i = 0; i < n; ++i, p += 32) {
+        const size_t e = at + 8 * i;
         const uint16x8x4_t v = vld4q_u16(p);
-        vst1q_u32(P0 + e0 + x, vmull_n_u16(vget_low_u16(v.val[0]), gR));
-        vst1q_u32(P0 + e0 + x + 4, vmull_high_n_u16(v.val[0], gR));
-        vst1q_u32(P1 + e0 + x, vmull_n_u16(vget_low_u16(v.val[1]), gG));
-        vst1q_u32(P1 + e0 + x + 4, vmull_high_n_u16(v.val[1], gG));
-        vst1q_u32(P2 + e0 + x, vmull_n_u16(vget_low_u16(v.val[2]), gB));
-        vst1q_u32(P2 + e0 + x + 4, vmull_high_n_u16(v.val[2], gB));
-        vst1q_u32(P3 + e0 + x, vmovl_u16(vget_low_u16(v.val[3])));
-        vst1q_u32(P3 + e0 + x + 4, vmovl_high_u16(v.val[3]));
+        vst1q_u32(P0 + e, vmull_n_u16(vget_low_u16(v.val[0]), gR));
+        vst1q_u32(P0 + e + 4, vmull_high_n_u16(v.val[0], gR));
+        vst1q_u32(P1 + e, vmull_n_u16(vget_low_u16(v.val[1]), gG));
+        vst1q_u32(P1 + e + 4, vmull_high_n_u16(v.val[1], gG));
+        vst1q_u32(P2 + e, vmull_n_u16(vget_low_u16(v.val[2]), gB));
+        vst1q_u32(P2 + e + 4, vmull_high_n_u16(v.val[2], gB));
+        vst1q_u32(P3 + e, vmovl_u16(vget_low_u16(v.val[3])));
+        vst1q_u32(P3 + e + 4, vmovl_high_u16(v.val[3]));
     }
-    return x;
+    return x + static_cast<u32>(8 * n);
 }
 
 }  // namespace kernels
