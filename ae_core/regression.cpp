@@ -24,8 +24,6 @@ constexpr u32 kBlocksX = kernels::kAeBlocksX;
 constexpr u32 kBlocksY = kernels::kAeBlocksY;
 constexpr u32 kBlocks = kBlocksX * kBlocksY;  // 10800
 
-int s(u32 v) { return ex::s32(v); }
-
 const u8* block_at(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf, u32 x, u32 y) {
     const u8* base = reinterpret_cast<const u8*>(buf.pAaoBuf);
     return base + ex::uadd(ex::umul(y, buf.u4LineSize), ex::umul(4u, x));
@@ -37,10 +35,10 @@ struct ChannelSums {
 u32 plain_sum_luma(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf, u32 cR, u32 cG, u32 cB, ChannelSums& ch);
 void plain_sum_channels(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf, ChannelSums& ch);
 
-// ---- kernel dispatch ----
+// ---- kernel calls ----
 // Both averages are a sum over the 10800 blocks; with the debug switch off only that sum matters
 // (the per-channel sums feed the debug line alone), and a vector kernel forms it
-// (ae_core/kernels/): SSE2 or NEON, or AVX2 where the processor has it. They take weights of at
+// (ae_core/kernels/, called through kernels::g_regression_kernels). They take weights of at
 // most 32767 and rows whose byte offsets do not wrap in 32 bits; the hold of the per-block level
 // to 255 is left out when the weights add up to at most 10039 (regression_kernels.h).
 constexpr u32 kMaxFastCoef = 32767;
@@ -53,41 +51,18 @@ bool rows_contiguous(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     return last <= 0xffffffffull;
 }
 
+// The luminance sum on its kernel (there is one: AeFastAveragesApply said so).
 u32 sum_luma(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf, u32 cR, u32 cG, u32 cB) {
-    [[maybe_unused]] const u8* base = static_cast<const u8*>(buf.pAaoBuf);
-    [[maybe_unused]] const bool hold = luma_held(cR, cG, cB);
-    u32 sum = 0;
-#if VYR3A_AVX2_KERNELS
-    if (platform::use_avx2_kernels()) {
-        sum = kernels::sum_luma_avx2(base, buf.u4LineSize, cR, cG, cB, hold);
-    } else
-#endif
-    {
-#if VYR3A_SSE2_KERNELS
-        sum = kernels::sum_luma_sse2(base, buf.u4LineSize, cR, cG, cB, hold);
-#elif VYR3A_NEON_KERNELS
-        sum = kernels::sum_luma_neon(base, buf.u4LineSize, cR, cG, cB, hold);
-#endif
-    }
+    const u32 sum = kernels::g_regression_kernels.sum_luma(static_cast<const u8*>(buf.pAaoBuf), buf.u4LineSize, cR, cG,
+                                                           cB, luma_held(cR, cG, cB));
     ChannelSums ch;
     if (VYR3A_CHECK_KERNELS && sum != plain_sum_luma(buf, cR, cG, cB, ch)) platform::kernel_differs("AE luminance sum");
     return sum;
 }
 
+// The channel sums on their kernel (there is one: AeFastAveragesApply said so).
 void sum_channels(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf, ChannelSums& ch) {
-    [[maybe_unused]] const u8* base = static_cast<const u8*>(buf.pAaoBuf);
-#if VYR3A_AVX2_KERNELS
-    if (platform::use_avx2_kernels()) {
-        kernels::sum_channels_avx2(base, buf.u4LineSize, ch.r, ch.g, ch.b);
-    } else
-#endif
-    {
-#if VYR3A_SSE2_KERNELS
-        kernels::sum_channels_sse2(base, buf.u4LineSize, ch.r, ch.g, ch.b);
-#elif VYR3A_NEON_KERNELS
-        kernels::sum_channels_neon(base, buf.u4LineSize, ch.r, ch.g, ch.b);
-#endif
-    }
+    kernels::g_regression_kernels.sum_channels(static_cast<const u8*>(buf.pAaoBuf), buf.u4LineSize, ch.r, ch.g, ch.b);
     ChannelSums want;
     if (VYR3A_CHECK_KERNELS && (plain_sum_channels(buf, want), want.r != ch.r || want.g != ch.g || want.b != ch.b))
         platform::kernel_differs("AE channel sums");
@@ -149,7 +124,8 @@ u32 apply_sync_gain(u32 dev, SYNC_AE_OUTPUT_INFO_STRUCT* pOut, u32 S, u32& syncG
 // Mono white level from the three channel averages.
 u32 white_level(u32 a0, u32 a1, u32 a2) { return ex::uadd(ex::uadd(a0, a1), a2) / 3u; }
 
-// Sync gain before holding: the tuned fixed gain, or the framework's gain times RegrG.
+// Sync gain before holding: the framework's gain times RegrG (regress() takes the tuned fixed
+// gain in its place).
 u32 sync_gain(u32 dev, const SYNC_AE_INPUT_INFO_STRUCT* pIn, u32 regrG) {
     return ex::shr(ex::umul(pIn[dev].u4SyncGain, regrG), 10u);
 }
@@ -162,7 +138,8 @@ u32 AeFastLuma(u32 lum) {
     return static_cast<u32>(static_cast<int32_t>(q < 255.0f ? q : 255.0f));
 }
 bool AeFastAveragesApply(const SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf, bool luma) {
-    if (!platform::use_128bit_kernels() || !rows_contiguous(buf)) return false;
+    const kernels::RegressionKernels& table = kernels::g_regression_kernels;
+    if ((luma ? table.sum_luma == nullptr : table.sum_channels == nullptr) || !rows_contiguous(buf)) return false;
     if (!luma) return true;
     if (bDbgSyncAe != 0) return false;
     const u32* c = gVyr_ae_init_info.rMainCam.u4RGB2YCoef;
@@ -181,8 +158,8 @@ u32 GetStaticAverageY(SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     ChannelSums ch;
     const u32 avg = plain_sum_luma(buf, cR, cG, cB, ch) / kBlocks;
     if (bDbgSyncAe) {
-        VYR_LOG(kTag, "[%s] Bayer  RGB(%3d %3d %3d)  Y %3d", "GetStaticAverageY", s(ch.r / kBlocks), s(ch.g / kBlocks),
-                s(ch.b / kBlocks), s(avg));
+        VYR_LOG(kTag, "[%s] Bayer  RGB(%3d %3d %3d)  Y %3d", "GetStaticAverageY", ex::s32(ch.r / kBlocks),
+                ex::s32(ch.g / kBlocks), ex::s32(ch.b / kBlocks), ex::s32(avg));
     }
     return avg;
 }
@@ -201,26 +178,26 @@ u32 GetStaticAverageW(SYNC_AE_AAO_BUFFER_INTO_STRUCT& buf) {
     const u32 a0 = ch.r / kBlocks, a1 = ch.g / kBlocks, a2 = ch.b / kBlocks;
     const u32 w = white_level(a0, a1, a2);
     if (bDbgSyncAe) {
-        VYR_LOG(kTag, "[%s] Mono    W (%3d %3d %3d)  W %3d", "GetStaticAverageW", s(a0), s(a1), s(a2), s(w));
+        VYR_LOG(kTag, "[%s] Mono    W (%3d %3d %3d)  W %3d", "GetStaticAverageW", ex::s32(a0), ex::s32(a1), ex::s32(a2),
+                ex::s32(w));
     }
     return w;
 }
 
 namespace {
 
-// The master's Y and the slave's W. Where AVX2 runs and both fast averages serve their buffers
-// (so the debug switch is off and neither average logs), one pass over both buffers gives the
-// same two values as the two averages one after the other.
+// The master's Y and the slave's W. Where a kernel takes both sums (AVX2) and both fast
+// averages serve their buffers (so the debug switch is off and neither average logs), one pass
+// over both buffers gives the same two values as the two averages one after the other.
 void averages_y_w(SYNC_AE_AAO_BUFFER_INTO_STRUCT& bufY, SYNC_AE_AAO_BUFFER_INTO_STRUCT& bufW, u32& Y, u32& W) {
-#if VYR3A_AVX2_KERNELS
-    if (platform::use_avx2_kernels() && bufY.pAaoBuf != nullptr && bufW.pAaoBuf != nullptr &&
+    const auto sum_luma_channels = kernels::g_regression_kernels.sum_luma_channels;
+    if (sum_luma_channels != nullptr && bufY.pAaoBuf != nullptr && bufW.pAaoBuf != nullptr &&
         AeFastAveragesApply(bufY, true) && AeFastAveragesApply(bufW, false)) {
         const u32* c = gVyr_ae_init_info.rMainCam.u4RGB2YCoef;
         ChannelSums ch;
-        const u32 sumY = kernels::sum_luma_channels_avx2(static_cast<const u8*>(bufY.pAaoBuf), bufY.u4LineSize, c[0],
-                                                         c[1], c[2], luma_held(c[0], c[1], c[2]),
-                                                         static_cast<const u8*>(bufW.pAaoBuf), bufW.u4LineSize, ch.r,
-                                                         ch.g, ch.b);
+        const u32 sumY = sum_luma_channels(static_cast<const u8*>(bufY.pAaoBuf), bufY.u4LineSize, c[0], c[1], c[2],
+                                           luma_held(c[0], c[1], c[2]), static_cast<const u8*>(bufW.pAaoBuf),
+                                           bufW.u4LineSize, ch.r, ch.g, ch.b);
         if (VYR3A_CHECK_KERNELS) {
             ChannelSums unused, want;
             plain_sum_channels(bufW, want);
@@ -232,7 +209,6 @@ void averages_y_w(SYNC_AE_AAO_BUFFER_INTO_STRUCT& bufY, SYNC_AE_AAO_BUFFER_INTO_
         W = white_level(ch.r / kBlocks, ch.g / kBlocks, ch.b / kBlocks);
         return;
     }
-#endif
     Y = GetStaticAverageY(bufY);
     W = GetStaticAverageW(bufW);
 }
@@ -265,8 +241,8 @@ void BayerMonoRegression(u32 dev, SYNC_AE_INPUT_INFO_STRUCT* pIn, SYNC_AE_OUTPUT
     averages_y_w(pIn[m].rAaoBuf, pIn[dev].rAaoBuf, Y, W);
     const Regression r = regress(dev, pIn, pOut, Y, W);
     if (bDbgSyncAe) {
-        VYR_LOG(kTag, "[%s] Y %3d  W %3d  RegrG %4d  SyncG %4d  ApplyG %4d", "BayerMonoRegression", s(Y), s(W),
-                s(r.regrG), s(r.syncG), s(r.applyG));
+        VYR_LOG(kTag, "[%s] Y %3d  W %3d  RegrG %4d  SyncG %4d  ApplyG %4d", "BayerMonoRegression", ex::s32(Y),
+                ex::s32(W), ex::s32(r.regrG), ex::s32(r.syncG), ex::s32(r.applyG));
     }
 }
 
@@ -276,7 +252,7 @@ void BayerBayerRegression(u32 dev, SYNC_AE_INPUT_INFO_STRUCT* pIn, SYNC_AE_OUTPU
     const u32 cS = pIn[dev].Input.u4CWValue;
     const Regression r = regress(dev, pIn, pOut, cM, cS);
     if (bDbgSyncAe) {
-        VYR_LOG(kTag, "[%s] Y %3d  Y %3d  RegrG %4d  SyncG %4d  ApplyG %4d", "BayerBayerRegression", s(cM), s(cS),
-                s(r.regrG), s(r.syncG), s(r.applyG));
+        VYR_LOG(kTag, "[%s] Y %3d  Y %3d  RegrG %4d  SyncG %4d  ApplyG %4d", "BayerBayerRegression", ex::s32(cM),
+                ex::s32(cS), ex::s32(r.regrG), ex::s32(r.syncG), ex::s32(r.applyG));
     }
 }

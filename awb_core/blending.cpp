@@ -27,23 +27,15 @@ constexpr u32 kParentMax = 25;
 
 void plain_sums(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32 rows, u32 x0, u32 x1, u32 mask, i32 th, BlendSums& s);
 
-// ---- kernel dispatch ----
+// ---- kernel calls ----
 // The parent-block sums of the first columns of every row, a multiple of 4 of them, on a vector
-// kernel (awb_core/kernels/: AVX2 where the processor has it, NEON on AArch64); returns how many
+// kernel (awb_core/kernels/, called through kernels::g_blending_kernels); returns how many
 // columns it took (0: none, the plain rule takes them all).
 u32 kernel_sums(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32 rows, u32 cols, u32 mask, i32 th, BlendSums& s) {
     const u32 end = cols & ~3u;
-    if (end == 0) return 0;
-#if VYR3A_AVX2_KERNELS
-    if (!platform::use_avx2_kernels()) return 0;
-    kernels::blend_sums_avx2(cam, rows, end, mask, th, s);
-#elif VYR3A_NEON_KERNELS
-    if (!platform::use_128bit_kernels()) return 0;
-    kernels::blend_sums_neon(cam, rows, end, mask, th, s);
-#else
-    (void)cam, (void)rows, (void)mask, (void)th, (void)s;
-    return 0;
-#endif
+    const auto sums = kernels::g_blending_kernels.sums;
+    if (end == 0 || sums == nullptr) return 0;
+    sums(cam, rows, end, mask, th, s);
     BlendSums want;
     if (VYR3A_CHECK_KERNELS && (plain_sums(cam, rows, 0, end, mask, th, want),
                                 want.r != s.r || want.g != s.g || want.b != s.b || want.n != s.n))

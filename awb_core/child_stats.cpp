@@ -31,7 +31,7 @@ struct Walk {
 void plain_walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const Walk& w, u32 from_fitting,
                 Sums& s);
 
-// ---- kernel dispatch ----
+// ---- kernel calls ----
 // Smallest level v (0 .. 65535) with scaled(v, p) >= t, or 65536 when there is none. With
 // 0 <= p < 2^20 the product of the 8-bit level L = (v + 8) >> 4 (at most 4096) and p cannot
 // wrap, so scaled(v, p) >= t is L * p >= 512 * t, that is L >= ceil(512 * t / p); the smallest
@@ -45,41 +45,32 @@ inline __attribute__((always_inline)) u32 first_level_at(u32 t, i32 p) {
     return level == 0 ? 0u : static_cast<u32>(16u * level - 8u);
 }
 
-// A window's sums on the vector kernels (awb_core/kernels/). The whole window goes to the
-// quarter-level kernel (AVX2 where the processor has it, NEON on AArch64) when the pre-gains
-// keep scaled() monotonic and no row start wraps; else, with SSE2, the scaled-level kernel takes
+// A window's sums on the vector kernels (awb_core/kernels/, called through
+// kernels::g_child_stats_kernels). The whole window goes to the quarter-level kernel when the
+// pre-gains keep scaled() monotonic and no row start wraps; else the scaled-level kernel takes
 // the first columns, a multiple of 4, of every row whose start does not wrap, for pre-gains and
 // thresholds that keep its products and compares within signed 32 bits. Returns false when no
 // kernel serves.
 bool kernel_walk(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, const Walk& w, Sums& s) {
     if (x1 <= x0 || y1 <= y0) return false;
-#if VYR3A_AVX2_KERNELS || VYR3A_NEON_KERNELS
-    const bool wide = VYR3A_NEON_KERNELS ? platform::use_128bit_kernels() : platform::use_avx2_kernels();
-    if (wide && w.pR >= 0 && w.pR < (1 << 20) && w.pG >= 0 && w.pG < (1 << 20) && w.pB >= 0 && w.pB < (1 << 20) &&
-        static_cast<uint64_t>(y1 - 1) * cols + x1 <= 0xffffffffull) {
+    const kernels::ChildStatsKernels& table = kernels::g_child_stats_kernels;
+    if (table.window_walk != nullptr && w.pR >= 0 && w.pR < (1 << 20) && w.pG >= 0 && w.pG < (1 << 20) && w.pB >= 0 &&
+        w.pB < (1 << 20) && static_cast<uint64_t>(y1 - 1) * cols + x1 <= 0xffffffffull) {
         const u32 gLo = first_level_at(w.lowTh, w.pG), gEnd = first_level_at(w.hi, w.pG);
         const u32 rEnd = first_level_at(w.hi, w.pR), bEnd = first_level_at(w.hi, w.pB);
         s = Sums{};
         // No level passes: nothing in the window is valid.
         if (gEnd == 0 || rEnd == 0 || bEnd == 0 || gLo >= gEnd) return true;
-#if VYR3A_NEON_KERNELS
-        kernels::child_walk_neon(buf, cols, x0, x1, y0, y1, gLo, gEnd - 1, rEnd - 1, bEnd - 1, s);
-#else
-        kernels::child_walk_avx2(buf, cols, x0, x1, y0, y1, gLo, gEnd - 1, rEnd - 1, bEnd - 1, s);
-#endif
+        table.window_walk(buf, cols, x0, x1, y0, y1, gLo, gEnd - 1, rEnd - 1, bEnd - 1, s);
         return true;
     }
-#endif
-#if VYR3A_SSE2_KERNELS
-    if (platform::use_128bit_kernels() && w.pR >= 0 && w.pR <= 32767 && w.pG >= 0 && w.pG <= 32767 && w.pB >= 0 &&
+    if (table.scaled_walk != nullptr && w.pR >= 0 && w.pR <= 32767 && w.pG >= 0 && w.pG <= 32767 && w.pB >= 0 &&
         w.pB <= 32767 && w.lowTh <= 0x7fffffffu && w.hi <= 0x7fffffffu) {
         s = Sums{};
-        kernels::child_walk_sse2(buf, cols, x0, x1, y0, y1, w.pR, w.pG, w.pB, w.lowTh, w.hi, s);
+        table.scaled_walk(buf, cols, x0, x1, y0, y1, w.pR, w.pG, w.pB, w.lowTh, w.hi, s);
         plain_walk(buf, cols, x0, x1, y0, y1, w, x0 + ((x1 - x0) & ~3u), s);
         return true;
     }
-#endif
-    (void)buf, (void)cols, (void)w, (void)s;
     return false;
 }
 

@@ -29,8 +29,8 @@ bool ratio_in_band(u32 g, u32 r, i32 scale, const Band& band) {
 
 }  // namespace
 
-// ---- plain rule (the kernels hand their leftovers to these too) ----
-void fill_exact(const uint16_t* src, u32* planes, u32 e0, u32 xs, u32 xe, const AWB_GAIN_T& p) {
+// ---- plain rule (the kernels hand their leftovers to it too) ----
+void plain_fill_row(const uint16_t* src, u32* planes, u32 e0, u32 xs, u32 xe, const AWB_GAIN_T& p) {
     for (u32 x = xs; x < xe; ++x) {
         const uint16_t* blk = src + static_cast<size_t>(x) * 4;
         planes[e0 + x] = ex::u32(ex::mul(blk[0], p.i4R));
@@ -70,6 +70,7 @@ using kernels::kPlaneH;
 using kernels::kPlaneSize;
 using kernels::kPlaneW;
 using kernels::Scan;
+using kernels::WhitePointKernels;
 
 const char* const kTag = kAwbCoreTag;
 
@@ -80,55 +81,38 @@ u32 gFilledCols[2] = {0, 0};
 
 i32 hold(i32 v, i32 hi) { return ex::clamp<i32>(v, 0, hi); }
 
-// ---- kernel dispatch ----
-// The vector kernels of a camera's fill and white test (awb_core/kernels/): on AVX2 processors
-// one kernel fills and scans the first columns of every kept row, a multiple of 8 (returns how
-// many; 0: none); the 128-bit kernels fill the rest of a row (SSE2, NEON) for pre-gains of
-// 0 .. 65535 and scan it (NEON).
-u32 kernel_fill_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, u32 keep_cols, u32 keep_rows, u32 x0, u32 x1,
-                     u32 y0, u32 y1, const Scan& sc) {
-#if VYR3A_AVX2_KERNELS
-    if (!platform::use_avx2_kernels()) return 0;
+// ---- kernel calls ----
+// The vector kernels of a camera's fill and white test (awb_core/kernels/, called through
+// kernels::g_white_point_kernels): `fill_scan` fills and scans the first columns of every kept
+// row, a multiple of 8 (returns how many; 0: none); `fill_row` fills the rest of a row for
+// pre-gains of 0 .. 65535 and `scan_row` scans it.
+u32 kernel_fill_scan(const WhitePointKernels& table, const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, u32 keep_cols,
+                     u32 keep_rows, u32 x0, u32 x1, u32 y0, u32 y1, const Scan& sc) {
+    if (table.fill_scan == nullptr) return 0;
     const u32 done = keep_cols & ~7u;
     if (done > 0 && keep_rows > 0) {
-        kernels::fill_scan_avx2(static_cast<const uint16_t*>(cam.pAaoBuf), ex::umul(5u, cam.u4ParentBlkNumX), keep_rows,
-                                done, planes, x0, x1, y0, y1, sc, cam.rPregain2);
+        table.fill_scan(static_cast<const uint16_t*>(cam.pAaoBuf), ex::umul(5u, cam.u4ParentBlkNumX), keep_rows, done,
+                        planes, x0, x1, y0, y1, sc, cam.rPregain2);
     }
     return done;
-#else
-    (void)cam, (void)planes, (void)keep_cols, (void)keep_rows, (void)x0, (void)x1, (void)y0, (void)y1, (void)sc;
-    return 0;
-#endif
 }
 
-bool fill_row_kernel_serves(const AWB_GAIN_T& p) {
-    return (VYR3A_SSE2_KERNELS || VYR3A_NEON_KERNELS) && platform::use_128bit_kernels() && p.i4R >= 0 &&
-           p.i4R <= 65535 && p.i4G >= 0 && p.i4G <= 65535 && p.i4B >= 0 && p.i4B <= 65535;
-}
-
-u32 kernel_fill_row(const uint16_t* src, u32* planes, u32 e0, u32 x, u32 end, const AWB_GAIN_T& p) {
-#if VYR3A_SSE2_KERNELS
-    return kernels::fill_row_sse2(src, planes, e0, x, end, p);
-#elif VYR3A_NEON_KERNELS
-    return kernels::fill_row_neon(src, planes, e0, x, end, p);
-#else
-    (void)src, (void)planes, (void)e0, (void)end, (void)p;
-    return x;
-#endif
+bool fill_row_kernel_serves(const WhitePointKernels& table, const AWB_GAIN_T& p) {
+    return table.fill_row != nullptr && p.i4R >= 0 && p.i4R <= 65535 && p.i4G >= 0 && p.i4G <= 65535 && p.i4B >= 0 &&
+           p.i4B <= 65535;
 }
 
 // The white test of one row's columns x0 <= x < x1 (planes already filled).
-void scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
-#if VYR3A_NEON_KERNELS
-    if (platform::use_128bit_kernels()) return kernels::scan_row_neon(planes, y, x0, x1, sc);
-#endif
+void scan_row(const WhitePointKernels& table, const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc) {
+    if (table.scan_row != nullptr) return table.scan_row(planes, y, x0, x1, sc);
     kernels::plain_scan_row(planes, y, x0, x1, sc);
 }
 
+template <bool kCheck = VYR3A_CHECK_KERNELS>
 void check_fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, const u32* planes, u32 keep_cols, u32 keep_rows, u32 x0,
                          u32 x1, u32 y0, u32 y1, const Scan& sc);
 
-// ---- plain rule ----
+// ---- a camera's planes and white blocks, on the kernels and the plain rule ----
 // Copies a camera's child blocks, pre-gained, onto its planes (entries outside the camera's grid
 // are zero, and so are those of a null buffer; blocks of a grid larger than the planes are not
 // stored), and counts and sums the white blocks of its window while each row is still at hand.
@@ -154,21 +138,22 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
     if (y1 > keep_rows) y1 = keep_rows;
 
     const uint16_t* const blocks = static_cast<const uint16_t*>(cam.pAaoBuf);
+    const WhitePointKernels table = kernels::g_white_point_kernels;
     // Columns of every kept row already filled and scanned by a kernel.
-    const u32 done = kernel_fill_scan(cam, planes, keep_cols, keep_rows, x0, x1, y0, y1, sc);
-    const bool fill_kernel = fill_row_kernel_serves(cam.rPregain2);
+    const u32 done = kernel_fill_scan(table, cam, planes, keep_cols, keep_rows, x0, x1, y0, y1, sc);
+    const bool fill_kernel = fill_row_kernel_serves(table, cam.rPregain2);
     // The rest of each kept row (nothing when the kernel took every kept column: the window
     // ends at keep_cols, so no column is left to scan either).
     const u32 rest_rows = done < keep_cols ? keep_rows : 0;
     for (u32 y = 0; y < rest_rows; ++y) {
         const u32 e0 = y * kPlaneW;
         const uint16_t* src = blocks + static_cast<size_t>(y) * cols * 4;
-        const u32 x = fill_kernel ? kernel_fill_row(src, planes, e0, done, keep_cols, cam.rPregain2) : done;
-        kernels::fill_exact(src, planes, e0, x, keep_cols, cam.rPregain2);
+        const u32 x = fill_kernel ? table.fill_row(src, planes, e0, done, keep_cols, cam.rPregain2) : done;
+        kernels::plain_fill_row(src, planes, e0, x, keep_cols, cam.rPregain2);
         const u32 from = x0 > done ? x0 : done;
-        if (y >= y0 && y < y1 && from < x1) scan_row(planes, y, from, x1, sc);
+        if (y >= y0 && y < y1 && from < x1) scan_row(table, planes, y, from, x1, sc);
     }
-    if (VYR3A_CHECK_KERNELS && platform::use_128bit_kernels())
+    if (VYR3A_CHECK_KERNELS && (table.fill_scan != nullptr || table.fill_row != nullptr || table.scan_row != nullptr))
         check_fill_and_scan(cam, planes, keep_cols, keep_rows, x0, x1, y0, y1, sc);
 
     // Clear what an earlier call left beyond this grid.
@@ -187,34 +172,35 @@ void fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32* planes, int set, co
 }
 
 // Under VYR3A_CHECK_KERNELS, after the kernels: the camera's kept plane entries and its area
-// tables against the plain fill and white test, run on planes of their own.
+// tables against the plain fill and white test, run on planes of their own (which only a
+// checking build holds).
+template <bool kCheck>
 void check_fill_and_scan(const SYNC_AWB_CAM_INFO_STRUCT& cam, const u32* planes, u32 keep_cols, u32 keep_rows, u32 x0,
                          u32 x1, u32 y0, u32 y1, const Scan& sc) {
-#if VYR3A_CHECK_KERNELS
-    static u32 plain_planes[4 * kPlaneSize];
-    const uint16_t* const blocks = static_cast<const uint16_t*>(cam.pAaoBuf);
-    const u32 cols = ex::umul(5u, cam.u4ParentBlkNumX);
-    bool same = true;
-    for (u32 y = 0; y < keep_rows; ++y) {
-        kernels::fill_exact(blocks + static_cast<size_t>(y) * cols * 4, plain_planes, y * kPlaneW, 0, keep_cols,
-                            cam.rPregain2);
-        for (u32 k = 0; k < 4; ++k) {
-            const size_t at = k * kPlaneSize + y * kPlaneW;
-            same = same && std::memcmp(planes + at, plain_planes + at, keep_cols * sizeof(u32)) == 0;
+    if constexpr (kCheck) {
+        static u32 plain_planes[4 * kPlaneSize];
+        const uint16_t* const blocks = static_cast<const uint16_t*>(cam.pAaoBuf);
+        const u32 cols = ex::umul(5u, cam.u4ParentBlkNumX);
+        bool same = true;
+        for (u32 y = 0; y < keep_rows; ++y) {
+            kernels::plain_fill_row(blocks + static_cast<size_t>(y) * cols * 4, plain_planes, y * kPlaneW, 0, keep_cols,
+                                    cam.rPregain2);
+            for (u32 k = 0; k < 4; ++k) {
+                const size_t at = k * kPlaneSize + y * kPlaneW;
+                same = same && std::memcmp(planes + at, plain_planes + at, keep_cols * sizeof(u32)) == 0;
+            }
         }
+        u32 counts[kAreaNum] = {};
+        uint64_t sums[kAreaNum][3] = {};
+        Scan plain = sc;
+        plain.counts = counts;
+        plain.sums = sums;
+        for (u32 y = y0; y < y1; ++y)
+            if (x0 < x1) kernels::plain_scan_row(plain_planes, y, x0, x1, plain);
+        same = same && std::memcmp(counts, sc.counts, sizeof counts) == 0 &&
+               std::memcmp(sums, sc.sums, sizeof sums) == 0;
+        if (!same) platform::kernel_differs("AWB white-point fill and scan");
     }
-    u32 counts[kAreaNum] = {};
-    uint64_t sums[kAreaNum][3] = {};
-    Scan plain = sc;
-    plain.counts = counts;
-    plain.sums = sums;
-    for (u32 y = y0; y < y1; ++y)
-        if (x0 < x1) kernels::plain_scan_row(plain_planes, y, x0, x1, plain);
-    same = same && std::memcmp(counts, sc.counts, sizeof counts) == 0 && std::memcmp(sums, sc.sums, sizeof sums) == 0;
-    if (!same) platform::kernel_differs("AWB white-point fill and scan");
-#else
-    (void)cam, (void)planes, (void)keep_cols, (void)keep_rows, (void)x0, (void)x1, (void)y0, (void)y1, (void)sc;
-#endif
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/kernels.h"
 #include "platform/platform.h"
 
 namespace vyr3a {
@@ -302,13 +301,6 @@ void log(const char* tag, const char* fmt, ...) {
     va_start(ap, fmt);
     vlog(tag, fmt, ap);
     va_end(ap);
-}
-
-KernelChoice g_kernel_choice = KernelChoice::best;
-
-void kernel_differs(const char* kernel) {
-    std::fprintf(stderr, "vyr3a: the %s kernel differs from its plain rule\n", kernel);
-    std::abort();
 }
 
 }  // namespace platform

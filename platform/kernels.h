@@ -1,9 +1,11 @@
 // Which kernels the cores run. Every vector kernel sits beside a plain rule that gives the same
 // bytes, and one choice for the whole library says which of them run: the processor's best
 // (AVX2 where an x86-64 processor has it, else the 128-bit kernels), the 128-bit kernels (SSE2
-// on x86-64, NEON on AArch64) or the plain rules alone. The library runs the best; tests and
-// benchmarks choose another. Built with VYR3A_CHECK_KERNELS, every kernel's result is compared
-// with its plain rule's and any difference aborts the process.
+// on x86-64, NEON on AArch64) or the plain rules alone. Each rule file calls its kernels through a
+// table of its own (declared in <module>/kernels/<rule>_kernels.h); platform/kernels.cpp fills
+// every table from the choice, when the library is loaded and whenever the choice is set. The
+// library runs the best; tests and benchmarks choose another. Built with VYR3A_CHECK_KERNELS,
+// every kernel's result is compared with its plain rule's and any difference aborts the process.
 #pragma once
 
 // The instruction sets this build carries kernels for: SSE2 wherever the compiler targets it
@@ -44,19 +46,12 @@ enum class KernelChoice : int {
     plain = 2,  // no vector kernel
 };
 
-// The choice in force (set once by a test or benchmark before it runs frames; never written by
-// the library itself, so both halves only read it).
-extern KernelChoice g_kernel_choice;
-
-inline void set_kernel_choice(KernelChoice k) { g_kernel_choice = k; }
-inline KernelChoice kernel_choice() { return g_kernel_choice; }
-
-// Whether the AVX2 kernels run.
-inline bool use_avx2_kernels() { return VYR3A_AVX2_KERNELS && g_kernel_choice == KernelChoice::best && cpu_has_avx2(); }
-// Whether the 128-bit kernels (SSE2 or NEON) run, where no AVX2 kernel serves.
-inline bool use_128bit_kernels() {
-    return (VYR3A_SSE2_KERNELS || VYR3A_NEON_KERNELS) && g_kernel_choice != KernelChoice::plain;
-}
+// Sets the choice and fills every module's kernel table from it. Called by a test or benchmark
+// before it runs frames, never by the library itself (which runs the best, filled when it is
+// loaded), so during frames both halves only read their own tables.
+void set_kernel_choice(KernelChoice k);
+// The choice in force.
+KernelChoice kernel_choice();
 
 // Called by a VYR3A_CHECK_KERNELS build when `kernel` gave another result than its plain rule:
 // names it on stderr and aborts.

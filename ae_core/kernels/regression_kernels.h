@@ -36,5 +36,15 @@ void sum_channels_neon(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2);
 u32 sum_luma_channels_avx2(const u8* baseY, u32 lineY, u32 cR, u32 cG, u32 cB, bool hold, const u8* baseW, u32 lineW,
                            u32& s0, u32& s1, u32& s2);
 
+// The kernels ae_core/regression.cpp calls, filled by platform/kernels.cpp from the kernel
+// choice; an empty entry: no kernel serves, the plain rule runs.
+struct RegressionKernels {
+    u32 (*sum_luma)(const u8* base, u32 lineSize, u32 cR, u32 cG, u32 cB, bool hold);
+    void (*sum_channels)(const u8* base, u32 lineSize, u32& s0, u32& s1, u32& s2);
+    u32 (*sum_luma_channels)(const u8* baseY, u32 lineY, u32 cR, u32 cG, u32 cB, bool hold, const u8* baseW, u32 lineW,
+                             u32& s0, u32& s1, u32& s2);
+};
+extern RegressionKernels g_regression_kernels;
+
 }  // namespace kernels
 }  // namespace vyr3a

@@ -20,5 +20,12 @@ struct BlendSums {
 void blend_sums_avx2(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32 rows, u32 end, u32 mask, i32 th, BlendSums& s);
 void blend_sums_neon(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32 rows, u32 end, u32 mask, i32 th, BlendSums& s);
 
+// The kernels awb_core/blending.cpp calls, filled by platform/kernels.cpp from the kernel
+// choice; an empty entry: no kernel serves, the plain rule runs.
+struct BlendingKernels {
+    void (*sums)(const SYNC_AWB_CAM_INFO_STRUCT& cam, u32 rows, u32 end, u32 mask, i32 th, BlendSums& s);
+};
+extern BlendingKernels g_blending_kernels;
+
 }  // namespace kernels
 }  // namespace vyr3a

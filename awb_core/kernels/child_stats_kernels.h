@@ -39,5 +39,16 @@ static inline bool child_row_fits(u32 y, u32 cols, u32 x1) {
 void child_walk_sse2(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, i32 pR, i32 pG, i32 pB, u32 lowTh,
                      u32 hi, ChildSums& s);
 
+// The kernels awb_core/child_stats.cpp calls, filled by platform/kernels.cpp from the kernel
+// choice; an empty entry: no kernel serves. `window_walk` is tried first, `scaled_walk` where
+// it is empty or its bounds do not hold, the plain rule where neither serves.
+struct ChildStatsKernels {
+    void (*window_walk)(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, u32 gLo, u32 gHi, u32 rHi,
+                        u32 bHi, ChildSums& s);
+    void (*scaled_walk)(const uint16_t* buf, u32 cols, u32 x0, u32 x1, u32 y0, u32 y1, i32 pR, i32 pG, i32 pB,
+                        u32 lowTh, u32 hi, ChildSums& s);
+};
+extern ChildStatsKernels g_child_stats_kernels;
+
 }  // namespace kernels
 }  // namespace vyr3a

@@ -203,7 +203,7 @@ void fill_scan(const uint16_t* blocks, u32 cols, u32 rows, u32 vecCols, u32* pla
                                                                vpG, vpB);
                     if (kSmallRB) top = _mm256_max_epu16(top, e.raw);
                 }
-                if (kSmallRB && beyond(top, madLim)) fill_exact(src, planes, e0, xs, xe, pre);
+                if (kSmallRB && beyond(top, madLim)) plain_fill_row(src, planes, e0, xs, xe, pre);
                 continue;
             }
             SegAcc s{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
@@ -238,7 +238,7 @@ void fill_scan(const uint16_t* blocks, u32 cols, u32 rows, u32 vecCols, u32* pla
             // of the three limits, or a level the multiply-add fills or the 16-bit sums cannot
             // take): this segment again, block by block.
             if (beyond(s.top, lim)) {
-                if (kSmallRB) fill_exact(src, planes, e0, xs, xe, pre);
+                if (kSmallRB) plain_fill_row(src, planes, e0, xs, xe, pre);
                 plain_scan_row(planes, y, xs > x0 ? xs : x0, xe < x1 ? xe : x1, sc);
                 continue;
             }

@@ -62,7 +62,7 @@ static inline __attribute__((always_inline)) void add_to_area(const Scan& sc, u3
 // The plain rule's fill of columns xs <= x < xe of one row (planes + e0 the row's entries): each
 // plane value the low 32 bits of level x pre-gain, as ex::mul gives it, and the x level as it
 // stands.
-void fill_exact(const uint16_t* src, u32* planes, u32 e0, u32 xs, u32 xe, const AWB_GAIN_T& p);
+void plain_fill_row(const uint16_t* src, u32* planes, u32 e0, u32 xs, u32 xe, const AWB_GAIN_T& p);
 // The plain rule's white test of row y's columns x0 <= x < x1 (planes filled), counting and
 // summing into the camera's areas.
 void plain_scan_row(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc);
@@ -80,6 +80,17 @@ u32 fill_row_neon(const uint16_t* src, u32* planes, u32 e0, u32 x, u32 end, cons
 
 // plain_scan_row four blocks at a time (AArch64).
 void scan_row_neon(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc);
+
+// The kernels awb_core/white_point.cpp calls, filled by platform/kernels.cpp from the kernel
+// choice; an empty entry: no kernel serves, the plain rule runs. `fill_scan` takes the first
+// columns of every row, `fill_row` (pre-gains of 0 .. 65535) and `scan_row` the rest of a row.
+struct WhitePointKernels {
+    void (*fill_scan)(const uint16_t* blocks, u32 cols, u32 rows, u32 vecCols, u32* planes, u32 x0, u32 x1, u32 y0,
+                      u32 y1, const Scan& sc, const AWB_GAIN_T& pre);
+    u32 (*fill_row)(const uint16_t* src, u32* planes, u32 e0, u32 x, u32 end, const AWB_GAIN_T& pre);
+    void (*scan_row)(const u32* planes, u32 y, u32 x0, u32 x1, const Scan& sc);
+};
+extern WhitePointKernels g_white_point_kernels;
 
 }  // namespace kernels
 }  // namespace vyr3a
