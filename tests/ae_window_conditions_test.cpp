@@ -1,19 +1,15 @@
 // AE statistics-window checks one condition at a time: each of the four comparisons of every
 // check, the signed ordering against the unsigned bounds, and which check reports first when
-// several would fail. Also the Bayer average's log line on a non-uniform buffer, where per-block
-// truncation and the channel averages show.
+// several would fail.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "ae_core/regression.h"
-#include "ae_core/state.h"
 #include "mapping/ae_window.h"
 #include "support/log_capture.h"
 #include "vyr3a/ae_mapping_records.h"
-#include "vyr3a/ae_records.h"
 
 namespace {
 
@@ -154,34 +150,6 @@ TEST(AeWindowConditions, NegativeTopRightGivesAWrappedBlockIndex) {
     EXPECT_EQ(out.rMain2RU.i4Y, 1073741820);
     EXPECT_EQ(out.rMain2RU.i4X, 119);
     EXPECT_EQ(out.rMainRU.i4Y, 0);
-}
-
-TEST(AeRegressionAverageLog, BayerLineOnANonUniformBuffer) {
-    std::memset(&gVyr_ae_init_info, 0, sizeof gVyr_ae_init_info);
-    gVyr_ae_init_info.rMainCam.u4RGB2YCoef[0] = 2990;
-    gVyr_ae_init_info.rMainCam.u4RGB2YCoef[1] = 5870;
-    gVyr_ae_init_info.rMainCam.u4RGB2YCoef[2] = 1140;
-    constexpr u32 kLine = 484;
-    std::vector<u8> bytes(kLine * 90, 0xFF);
-    for (u32 y = 0; y < 90; ++y) {
-        for (u32 x = 0; x < 120; ++x) {
-            u8* p = &bytes[y * kLine + 4 * x];
-            p[0] = u8(x);
-            p[1] = u8(y);
-            p[2] = u8(255 - x);
-        }
-    }
-    SYNC_AE_AAO_BUFFER_INTO_STRUCT buf{};
-    buf.pAaoBuf = bytes.data();
-    buf.u4LineSize = kLine;
-    bDbgSyncAe = 1;
-    vyr3a_test::LogCapture log;
-    // Each block's luminance truncates on its own: 709553 / 10800 = 65, where the luminance of
-    // the summed channels would give 66. The channel averages truncate too (59.5, 44.5, 195.5).
-    EXPECT_EQ(GetStaticAverageY(buf), 65u);
-    EXPECT_EQ(log.messages("VYRSyncAeCore"),
-              std::vector<std::string>{"[GetStaticAverageY] Bayer  RGB( 59  44 195)  Y  65"});
-    bDbgSyncAe = 0;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Host platform layer: property mapping and defaults, log line format, dump directory.
+// Host platform layer: property mapping and defaults, property values read in place and their
+// numbers (atoi_exact against strtoll), log line format, dump directory.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +137,77 @@ TEST(HostPlatform, AtoiKeepsLowBitsOfTheLongValue) {
                  {"", 0},
                  {"+5", 5}};
     for (auto c : cases) EXPECT_EQ(p::atoi_exact(c.in), c.want) << c.in;
+}
+
+TEST(HostPlatform, AtoiMatchesStrtolForEveryShape) {
+    // Leading digits read directly, everything else (blanks, no digits, 19 and more digits)
+    // through strtoll: the low 32 bits of strtoll's value either way.
+    const char* cases[] = {"",
+                           "0",
+                           "-0",
+                           "+0",
+                           "7",
+                           "-7",
+                           "+7",
+                           "-",
+                           "+",
+                           "--1",
+                           "+-1",
+                           " 12",
+                           "\t-3",
+                           "12abc",
+                           "-2147483648",
+                           "2147483647",
+                           "2147483648",
+                           "4294967295",
+                           "4294967296",
+                           "-4294967297",
+                           "999999999999999999",
+                           "-999999999999999999",
+                           "1000000000000000000",
+                           "9223372036854775807",
+                           "9223372036854775808",
+                           "-9223372036854775809",
+                           "99999999999999999999",
+                           "00000000000000000000012",
+                           "0x10",
+                           "1e5",
+                           "3 4"};
+    for (const char* c : cases) {
+        const long long v = std::strtoll(c, nullptr, 10);
+        EXPECT_EQ(vyr3a::platform::atoi_exact(c),
+                  static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long long>(v))))
+            << c;
+    }
+}
+
+TEST(HostPlatform, PropertyValuesReadInPlaceMatchTheCutBuffer) {
+    // Values of up to 91 characters are read where they stand, longer ones through the cut
+    // 92-byte buffer: the same numbers either way.
+    namespace p = vyr3a::platform;
+    const std::string cases[] = {"",
+                                 "7",
+                                 "-12abc",
+                                 " 42",
+                                 std::string(90, ' ') + "5",
+                                 std::string(91, ' ') + "5",
+                                 std::string(89, '0') + "12",
+                                 std::string(90, '0') + "12",
+                                 std::string(91, '9'),
+                                 "4294967297",
+                                 "99999999999999999999"};
+    for (const std::string& v : cases) {
+        vyr3a_test::ScopedProperties props({{"debug.sync2a.evdiff", v}});
+        char cut[92] = {};
+        std::strncpy(cut, v.empty() ? "3" : v.c_str(), 91);
+        EXPECT_EQ(p::property_int("debug.sync2a.evdiff", "3"), p::atoi_exact(cut)) << v;
+    }
+    for (const std::string& d : {std::string("8"), std::string(91, ' ') + "6", std::string(95, '1')}) {
+        p::set_property("debug.sync2a.evdiff", nullptr);
+        char cut[92] = {};
+        std::strncpy(cut, d.c_str(), 91);
+        EXPECT_EQ(p::property_int("debug.sync2a.evdiff", d.c_str()), p::atoi_exact(cut)) << d;
+    }
 }
 
 TEST(HostPlatform, LogFileGetsTaggedLinesWithoutTrailingNewlines) {

@@ -661,7 +661,7 @@ const char* kernel_name(KernelChoice k) {
 
 // Every case under every kernel choice: the case's frames, one after the other, from the
 // state a reset leaves.
-class FastpathAwbRandom : public ::testing::TestWithParam<std::tuple<KernelChoice, RandomCase>> {
+class AwbKernelsRandom : public ::testing::TestWithParam<std::tuple<KernelChoice, RandomCase>> {
 protected:
     void SetUp() override { platform::set_kernel_choice(std::get<0>(GetParam())); }
     void TearDown() override {
@@ -670,7 +670,7 @@ protected:
     }
 };
 
-TEST_P(FastpathAwbRandom, MatchesThePlainRule) {
+TEST_P(AwbKernelsRandom, MatchesThePlainRule) {
     const RandomCase& c = std::get<1>(GetParam());
     vyr3a_test::ResetAwbState();
     std::mt19937 rng(c.seed);
@@ -681,14 +681,14 @@ TEST_P(FastpathAwbRandom, MatchesThePlainRule) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(KernelsAndCases, FastpathAwbRandom,
+INSTANTIATE_TEST_SUITE_P(KernelsAndCases, AwbKernelsRandom,
                          ::testing::Combine(::testing::ValuesIn(kKernelChoices), ::testing::ValuesIn(kRandomCases)),
-                         [](const ::testing::TestParamInfo<FastpathAwbRandom::ParamType>& info) {
+                         [](const ::testing::TestParamInfo<AwbKernelsRandom::ParamType>& info) {
                              return std::string(kernel_name(std::get<0>(info.param))) + "_" +
                                     std::get<1>(info.param).name;
                          });
 
-TEST(FastpathAwb, FirstRawLevelOfAThresholdMatchesASearchOfTheScaledLevels) {
+TEST(AwbKernels, FirstRawLevelOfAThresholdMatchesASearchOfTheScaledLevels) {
     // The raw-level bounds of the child-statistics walk: the smallest level whose scaled value
     // reaches t, against a search over the (non-decreasing) scaled levels themselves.
     auto scaled = [](u32 v, i32 p) { return ex::shr(ex::umul(ex::shr(v + 8u, 4), ex::u32(p)), 9); };

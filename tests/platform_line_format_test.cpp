@@ -8,7 +8,6 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -60,7 +59,7 @@ int random_int(std::mt19937& rng) {
     }
 }
 
-TEST(FastpathFormat, LibraryLinesMatchVsnprintf) {
+TEST(PlatformLineFormat, LibraryLinesMatchVsnprintf) {
     // A sample of the lines the passes write on every frame, with their own kinds of values.
     const char* fmts[] = {
         "[%s] ae_out[%d] Bv %d  CWV %d  SyncG %d  Idx %d  Exp %d  Afe %d  Isp %d  FOff %d  FG %d ISO %d\n",
@@ -92,7 +91,7 @@ TEST(FastpathFormat, LibraryLinesMatchVsnprintf) {
     }
 }
 
-TEST(FastpathFormat, RandomFormatsAndSmallBuffersMatchVsnprintf) {
+TEST(PlatformLineFormat, RandomFormatsAndSmallBuffersMatchVsnprintf) {
     // Integer conversions only after an optional leading string, so any format can take the same
     // argument list; unsupported flags, precisions and lengths must fall back to vsnprintf.
     const char* specs[] = {"%d",  "%i",  "%u",  "%x",   "%3d", "%4d", "%08x", "%05d", "%0d",  "%12u", "%-4d",
@@ -123,7 +122,7 @@ TEST(FastpathFormat, RandomFormatsAndSmallBuffersMatchVsnprintf) {
     }
 }
 
-TEST(FastpathFormat, StringsWidthsNullAndFloatsFallBackOrMatch) {
+TEST(PlatformLineFormat, StringsWidthsNullAndFloatsFallBackOrMatch) {
     expect_same(fast(4096, "[%12s]|%3s|", "ab", "abcdef"), reference(4096, "[%12s]|%3s|", "ab", "abcdef"), "%12s");
     expect_same(fast(4096, "%s %d", static_cast<const char*>(nullptr), 3),
                 reference(4096, "%s %d", static_cast<const char*>(nullptr), 3), "null %s");
@@ -138,7 +137,7 @@ TEST(FastpathFormat, StringsWidthsNullAndFloatsFallBackOrMatch) {
 }
 
 
-TEST(FastpathFormat, RunsAndNumbersFillingTheBufferExactlyMatchVsnprintf) {
+TEST(PlatformLineFormat, RunsAndNumbersFillingTheBufferExactlyMatchVsnprintf) {
     // Literal runs and strings of every length across the copy's size classes, and numbers at
     // each digit-count boundary, cut by buffers ending just before, at and after each piece.
     const unsigned nums[] = {0u,          9u,        10u,        99u,        100u,        999u,        1000u,
@@ -175,7 +174,7 @@ int format_twice(std::string& first, std::string& second, const char* fmt, ...) 
     return r == r2 ? r : -1000;
 }
 
-TEST(FastpathFormat, ArgumentListIsLeftForTheCaller) {
+TEST(PlatformLineFormat, ArgumentListIsLeftForTheCaller) {
     // The same va_list serves vsnprintf after the direct formatter has read every argument.
     std::string a, b;
     EXPECT_EQ(format_twice(a, b, "[%s] %d %u %x %5d", "tag", -7, 8u, 255u, 42), 19);
@@ -225,7 +224,7 @@ static_assert(!vyr3a::platform::FormatPlan<2>("%d %d").ok, "more steps than room
 // A null string the compiler cannot see as one.
 const char* volatile kNullText = nullptr;
 
-TEST(FastpathFormat, LiteralLinesMatchSnprintf) {
+TEST(PlatformLineFormat, LiteralLinesMatchSnprintf) {
     std::mt19937 rng(5);
     const std::string longText(5000, 'a');
     const std::string nearFull(4095 - 11, 'b');  // with "%s!%d" and 10 digits: one byte over
@@ -254,77 +253,5 @@ TEST(FastpathFormat, LiteralLinesMatchSnprintf) {
     }
 }
 #undef EXPECT_LINE
-
-TEST(FastpathFormat, AtoiMatchesStrtolForEveryShape) {
-    // Leading digits read directly, everything else (blanks, no digits, 19 and more digits)
-    // through strtoll: the low 32 bits of strtoll's value either way.
-    const char* cases[] = {"",
-                           "0",
-                           "-0",
-                           "+0",
-                           "7",
-                           "-7",
-                           "+7",
-                           "-",
-                           "+",
-                           "--1",
-                           "+-1",
-                           " 12",
-                           "\t-3",
-                           "12abc",
-                           "-2147483648",
-                           "2147483647",
-                           "2147483648",
-                           "4294967295",
-                           "4294967296",
-                           "-4294967297",
-                           "999999999999999999",
-                           "-999999999999999999",
-                           "1000000000000000000",
-                           "9223372036854775807",
-                           "9223372036854775808",
-                           "-9223372036854775809",
-                           "99999999999999999999",
-                           "00000000000000000000012",
-                           "0x10",
-                           "1e5",
-                           "3 4"};
-    for (const char* c : cases) {
-        const long long v = std::strtoll(c, nullptr, 10);
-        EXPECT_EQ(vyr3a::platform::atoi_exact(c),
-                  static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long long>(v))))
-            << c;
-    }
-}
-
-
-TEST(FastpathFormat, PropertyValuesReadInPlaceMatchTheCutBuffer) {
-    // Values of up to 91 characters are read where they stand, longer ones through the cut
-    // 92-byte buffer: the same numbers either way.
-    namespace p = vyr3a::platform;
-    const std::string cases[] = {"",
-                                 "7",
-                                 "-12abc",
-                                 " 42",
-                                 std::string(90, ' ') + "5",
-                                 std::string(91, ' ') + "5",
-                                 std::string(89, '0') + "12",
-                                 std::string(90, '0') + "12",
-                                 std::string(91, '9'),
-                                 "4294967297",
-                                 "99999999999999999999"};
-    for (const std::string& v : cases) {
-        vyr3a_test::ScopedProperties props({{"debug.sync2a.evdiff", v}});
-        char cut[92] = {};
-        std::strncpy(cut, v.empty() ? "3" : v.c_str(), 91);
-        EXPECT_EQ(p::property_int("debug.sync2a.evdiff", "3"), p::atoi_exact(cut)) << v;
-    }
-    for (const std::string& d : {std::string("8"), std::string(91, ' ') + "6", std::string(95, '1')}) {
-        p::set_property("debug.sync2a.evdiff", nullptr);
-        char cut[92] = {};
-        std::strncpy(cut, d.c_str(), 91);
-        EXPECT_EQ(p::property_int("debug.sync2a.evdiff", d.c_str()), p::atoi_exact(cut)) << d;
-    }
-}
 
 }  // namespace

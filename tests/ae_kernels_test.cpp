@@ -72,7 +72,7 @@ std::string kernel_name(KernelChoice k) {
     return k == KernelChoice::best ? "Best" : (k == KernelChoice::v128 ? "V128" : "Plain");
 }
 
-TEST(FastpathAe, PerBlockLuminanceIsExactForEveryWeightedSum) {
+TEST(AeKernels, PerBlockLuminanceIsExactForEveryWeightedSum) {
     // The largest sum three weights of at most 32767 can give with 8-bit levels.
     const u32 maxLum = 3u * 32767u * 255u;
     u32 bad = 0;
@@ -83,7 +83,7 @@ TEST(FastpathAe, PerBlockLuminanceIsExactForEveryWeightedSum) {
     EXPECT_EQ(bad, 0u);
 }
 
-TEST(FastpathAe, LevelWithoutTheHoldIsExactBelow2560000) {
+TEST(AeKernels, LevelWithoutTheHoldIsExactBelow2560000) {
     // Weights adding up to at most 10039 keep every luminance below 2560000; there the product
     // alone must truncate to the plain loop's level, 255 included.
     u32 bad = 0;
@@ -96,7 +96,7 @@ TEST(FastpathAe, LevelWithoutTheHoldIsExactBelow2560000) {
 }
 
 // Under each kernel choice.
-class FastpathAeKernels : public ::testing::TestWithParam<KernelChoice> {
+class AeKernelsPerChoice : public ::testing::TestWithParam<KernelChoice> {
 protected:
     void SetUp() override { platform::set_kernel_choice(GetParam()); }
     void TearDown() override {
@@ -104,10 +104,10 @@ protected:
         bDbgSyncAe = 0;
     }
 };
-INSTANTIATE_TEST_SUITE_P(Kernels, FastpathAeKernels, ::testing::ValuesIn(kKernelChoices),
+INSTANTIATE_TEST_SUITE_P(Kernels, AeKernelsPerChoice, ::testing::ValuesIn(kKernelChoices),
                          [](const ::testing::TestParamInfo<KernelChoice>& info) { return kernel_name(info.param); });
 
-TEST_P(FastpathAeKernels, SaturatedBuffersAtTheWeightSumBoundaryMatchPlainLoops) {
+TEST_P(AeKernelsPerChoice, SaturatedBuffersAtTheWeightSumBoundaryMatchPlainLoops) {
     // All levels 255 (the largest luminance and the fullest 16-bit channel words) and levels
     // just below, with weight sums on both sides of the limit where the hold is dropped.
     const u32 weights[][3] = {{2990, 5870, 1140}, {2990, 5870, 1179}, {2990, 5870, 1180},
@@ -129,7 +129,7 @@ TEST_P(FastpathAeKernels, SaturatedBuffersAtTheWeightSumBoundaryMatchPlainLoops)
     }
 }
 
-TEST(FastpathAe, FastAveragesServeUsualBuffersOnly) {
+TEST(AeKernels, FastAveragesServeUsualBuffersOnly) {
     std::vector<u8> mem(480 * 90);
     SYNC_AE_AAO_BUFFER_INTO_STRUCT buf{};
     buf.pAaoBuf = mem.data();
@@ -273,7 +273,7 @@ const RandomCase kRandomCases[] = {
 };
 
 // Every case under every kernel choice.
-class FastpathAeRandom : public ::testing::TestWithParam<std::tuple<KernelChoice, RandomCase>> {
+class AeKernelsRandom : public ::testing::TestWithParam<std::tuple<KernelChoice, RandomCase>> {
 protected:
     void SetUp() override { platform::set_kernel_choice(std::get<0>(GetParam())); }
     void TearDown() override {
@@ -282,7 +282,7 @@ protected:
     }
 };
 
-TEST_P(FastpathAeRandom, MatchesThePlainLoops) {
+TEST_P(AeKernelsRandom, MatchesThePlainLoops) {
     const RandomCase& c = std::get<1>(GetParam());
     std::mt19937 rng(c.seed);
     for (int k = 0; k < c.cases; ++k) {
@@ -291,9 +291,9 @@ TEST_P(FastpathAeRandom, MatchesThePlainLoops) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(KernelsAndCases, FastpathAeRandom,
+INSTANTIATE_TEST_SUITE_P(KernelsAndCases, AeKernelsRandom,
                          ::testing::Combine(::testing::ValuesIn(kKernelChoices), ::testing::ValuesIn(kRandomCases)),
-                         [](const ::testing::TestParamInfo<FastpathAeRandom::ParamType>& info) {
+                         [](const ::testing::TestParamInfo<AeKernelsRandom::ParamType>& info) {
                              return kernel_name(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
 
