@@ -53,7 +53,7 @@ TEST_F(AwbSignednessBlending, CountDifferenceThresholdIsSigned) {
     EXPECT_EQ(r.IsFreeRun, 1);
 }
 
-TEST(AwbSignednessWhitePoint, RatiosAreDividedSignedAndComparedUnsigned) {
+TEST(AwbSignednessWhitePoint, RatiosOfTheUnsignedPlaneValuesAreFormedIn64Bits) {
     vyr3a_test::ResetAwbState();
     SYNC_AWB_WP_TUNING_STRUCT& t = gWPTuningParam;
     t.WP_Y_th[0] = 0;
@@ -62,9 +62,10 @@ TEST(AwbSignednessWhitePoint, RatiosAreDividedSignedAndComparedUnsigned) {
     t.GR_ratio_th_sub[1] = t.GB_ratio_th_sub[1] = 1000;
     InputBuilder in;
     in.grid(0, 24, 18).grid(1, 24, 18);
-    // Pre-gain -1: every plane value of the block is -100 (0xFFFFFF9C), whose green lies inside
-    // the unsigned Y band; G * 100 / R taken signed is 100, inside (0, 1000). Taken unsigned it
-    // would be 0 and the block not white.
+    // Pre-gain -1: every plane value of the block is 0xFFFFFF9C (-100 as ex::mul gives it), whose
+    // green lies inside the unsigned Y band; G * 100 / R formed in 64 bits from the unsigned
+    // values is 100, inside (0, 1000). Formed in 32 bits, G * 100 would wrap to 0xFFFFD8F0, the
+    // quotient be 0 and the block not white.
     in.cam(0).rPregain2 = Gain(-1, -1, -1);
     in.child(0, 0, 0, 100, 100, 100);
     SYNC_AWB_AAO_MAPPING_INFO_STRUCT map = vyr3a_test::Window(0, 0, 120, 90, 0, 0, 120, 90);
