@@ -635,6 +635,9 @@ struct RandomCase {
     unsigned seed;
     int frames;
     void (*frame)(Frame& f, std::mt19937& rng, int k);
+    // The case compares the kernels chosen with the library's own plain rule (not with a
+    // straightforward version of its own), so under the plain choice it has nothing to compare.
+    bool against_plain_rule = false;
 };
 
 // The case's name in the test listing and failure messages.
@@ -650,7 +653,7 @@ const RandomCase kRandomCases[] = {
     {"WhiteLevelsAtTheirChannelLimitsAndLumaBandsAcrossTheSignBit", 4242, 300, white_channel_limits},
     {"SmallGainFillWithLevelsAroundTheSignedHalfword", 5150, 200, small_gain_fill},
     {"GreyBlocksAtTheSixteenBitSumBoundTheLumaEdgesAndBetweenTwoBands", 1310, 160, grey_blocks},
-    {"BlendingSumsMatchThePlainLoopsOnRandomParentBlocks", 31, 400, blending_sums},
+    {"BlendingSumsMatchThePlainLoopsOnRandomParentBlocks", 31, 400, blending_sums, true},
 };
 
 const KernelChoice kKernelChoices[] = {KernelChoice::best, KernelChoice::v128, KernelChoice::plain};
@@ -672,6 +675,8 @@ protected:
 
 TEST_P(AwbKernelsRandom, MatchesThePlainRule) {
     const RandomCase& c = std::get<1>(GetParam());
+    if (c.against_plain_rule && std::get<0>(GetParam()) == KernelChoice::plain)
+        GTEST_SKIP() << "the plain rule against itself";
     vyr3a_test::ResetAwbState();
     std::mt19937 rng(c.seed);
     Frame f(rng);
