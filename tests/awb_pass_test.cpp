@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -227,44 +228,88 @@ TEST_F(AwbPass, LightValueComesFromMain2AndThresholdsFromTheTuning) {
     EXPECT_EQ(gDisplay_cam, 0);
 }
 
-TEST_F(AwbPass, SmoothingOverThreeFramesAndAfterReinitialisation) {
+// ---- the three-frame smoothing: one history, then each case's change and passes ----
+
+enum class SmoothingChange { none, reinitialise, switch_off, zero_weights };
+
+struct SmoothingPass {
+    AWB_GAIN_T in, out;  // main2's own gain, the pass's gain for main2
+};
+
+struct SmoothingCase {
+    const char* name;
+    SmoothingChange change;             // made once the history is full
+    AWB_GAIN_T newest_after_change;     // g_rSyncWBSmoothBuf[2] right after it
+    std::vector<SmoothingPass> passes;  // then, one pass each
+    AWB_GAIN_T newest;                  // g_rSyncWBSmoothBuf[2] after them
+};
+
+void PrintTo(const SmoothingCase& c, std::ostream* os) { *os << c.name; }
+
+// Main2's own gains (800, 600, 900) and (512, 1024, 512) normalise to (682, 512, 768) and stay.
+const SmoothingCase kSmoothingCases[] = {
+    {"AveragesTheLastThreeFrames", SmoothingChange::none, Gain(512, 1024, 512), {}, Gain(512, 1024, 512)},
+    {"ReinitialisationEmptiesTheHistory",
+     SmoothingChange::reinitialise,
+     Gain(0, 0, 0),
+     {{Gain(512, 1024, 512), Gain(512, 1024, 512)},
+      {Gain(512, 1024, 512), Gain(512, 1024, 512)},
+      {Gain(512, 1024, 512), Gain(512, 1024, 512)}},
+     Gain(512, 1024, 512)},
+    {"SwitchedOffGivesTheNormalisedGainAndLeavesTheHistory",
+     SmoothingChange::switch_off,
+     Gain(512, 1024, 512),
+     {{Gain(800, 600, 900), Gain(682, 512, 768)}},
+     Gain(512, 1024, 512)},
+    {"ZeroWeightsSwitchItOffToo",
+     SmoothingChange::zero_weights,
+     Gain(512, 1024, 512),
+     {{Gain(800, 600, 900), Gain(682, 512, 768)}},
+     Gain(512, 1024, 512)},
+};
+
+class AwbPassSmoothing : public AwbPass, public ::testing::WithParamInterface<SmoothingCase> {};
+
+TEST_P(AwbPassSmoothing, Holds) {
+    const SmoothingCase& c = GetParam();
     init->rSmoothTuning.bEnSyncWBSmooth = 1;
     init->rSmoothTuning.u4SyncAWBSmoothParam[0] = 1;
     init->rSmoothTuning.u4SyncAWBSmoothParam[1] = 1;
     init->rSmoothTuning.u4SyncAWBSmoothParam[2] = 2;
     Init();
-    const AWB_GAIN_T gains[4] = {Gain(1024, 512, 768), Gain(512, 512, 1024), Gain(800, 600, 900), Gain(512, 1024, 512)};
-    // Normalised: (1024, 512, 768), (512, 512, 1024), (682, 512, 768), (512, 1024, 512).
-    in.cam(1).rAwbGain = gains[0];
-    ExpectGain(Pass().rSubAwbGain, 1024, 512, 768);  // history not full: the method's gain
-    in.cam(1).rAwbGain = gains[2];
-    ExpectGain(Pass().rSubAwbGain, 800, 600, 900);
-    in.cam(1).rAwbGain = gains[1];
+    // The history: normalised (1024, 512, 768), (682, 512, 768), (512, 512, 1024), (512, 1024, 512).
+    in.cam(1).rAwbGain = Gain(1024, 512, 768);
+    ExpectGain(Pass().rSubAwbGain, 1024, 512, 768, c.name);  // history not full: the method's gain
+    in.cam(1).rAwbGain = Gain(800, 600, 900);
+    ExpectGain(Pass().rSubAwbGain, 800, 600, 900, c.name);
+    in.cam(1).rAwbGain = Gain(512, 512, 1024);
     // (1024 + 682 + 2 * 512) / 4, (512 + 512 + 2 * 512) / 4, (768 + 768 + 2 * 1024) / 4
-    ExpectGain(Pass().rSubAwbGain, 682, 512, 896);
-    in.cam(1).rAwbGain = gains[3];
-    ExpectGain(Pass().rSubAwbGain, (682 + 512 + 2 * 512) / 4, (512 + 512 + 2 * 1024) / 4, (768 + 1024 + 2 * 512) / 4);
-    ExpectGain(g_rSyncWBSmoothBuf[0], 682, 512, 768);
-    ExpectGain(g_rSyncWBSmoothBuf[2], 512, 1024, 512);
+    ExpectGain(Pass().rSubAwbGain, 682, 512, 896, c.name);
+    in.cam(1).rAwbGain = Gain(512, 1024, 512);
+    ExpectGain(Pass().rSubAwbGain, (682 + 512 + 2 * 512) / 4, (512 + 512 + 2 * 1024) / 4, (768 + 1024 + 2 * 512) / 4,
+               c.name);
+    ExpectGain(g_rSyncWBSmoothBuf[0], 682, 512, 768, c.name);
+    ExpectGain(g_rSyncWBSmoothBuf[2], 512, 1024, 512, c.name);
 
-    // Re-initialisation empties the history: two more passes with the method's gain.
-    Init();
-    ExpectGain(g_rSyncWBSmoothBuf[2], 0, 0, 0);
-    ExpectGain(Pass().rSubAwbGain, 512, 1024, 512);
-    ExpectGain(Pass().rSubAwbGain, 512, 1024, 512);
-    ExpectGain(Pass().rSubAwbGain, 512, 1024, 512);
-
-    // Smoothing off: the normalised gain, the history untouched.
-    gSyncWBSmoothParam.bEnSyncWBSmooth = 0;
-    in.cam(1).rAwbGain = gains[2];
-    ExpectGain(Pass().rSubAwbGain, 682, 512, 768);
-    ExpectGain(g_rSyncWBSmoothBuf[2], 512, 1024, 512);
-    // Zero weights disable it as well.
-    gSyncWBSmoothParam.bEnSyncWBSmooth = 1;
-    std::memset(gSyncWBSmoothParam.u4SyncAWBSmoothParam, 0, sizeof(gSyncWBSmoothParam.u4SyncAWBSmoothParam));
-    ExpectGain(Pass().rSubAwbGain, 682, 512, 768);
-    ExpectGain(g_rSyncWBSmoothBuf[2], 512, 1024, 512);
+    switch (c.change) {
+        case SmoothingChange::none: break;
+        case SmoothingChange::reinitialise: Init(); break;
+        case SmoothingChange::switch_off: gSyncWBSmoothParam.bEnSyncWBSmooth = 0; break;
+        case SmoothingChange::zero_weights:
+            std::memset(gSyncWBSmoothParam.u4SyncAWBSmoothParam, 0, sizeof(gSyncWBSmoothParam.u4SyncAWBSmoothParam));
+            break;
+    }
+    const AWB_GAIN_T& n = c.newest_after_change;
+    ExpectGain(g_rSyncWBSmoothBuf[2], n.i4R, n.i4G, n.i4B, c.name);
+    for (const SmoothingPass& p : c.passes) {
+        in.cam(1).rAwbGain = p.in;
+        ExpectGain(Pass().rSubAwbGain, p.out.i4R, p.out.i4G, p.out.i4B, c.name);
+    }
+    ExpectGain(g_rSyncWBSmoothBuf[2], c.newest.i4R, c.newest.i4G, c.newest.i4B, c.name);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, AwbPassSmoothing, ::testing::ValuesIn(kSmoothingCases),
+                         [](const ::testing::TestParamInfo<SmoothingCase>& info) { return info.param.name; });
 
 TEST_F(AwbPass, ZeroProbabilitiesGiveAZeroGain) {
     std::memset(in.cam(0).u4LightSourceProb, 0, sizeof(in.cam(0).u4LightSourceProb));
