@@ -15,7 +15,7 @@
 #include "awb_core/pass.h"
 #include "platform/kernels.h"
 #include "platform/platform.h"
-#include "tests/support/record_builders.h"
+#include "tests/builders/record_builders.h"
 #include "vyr3a/ae_records.h"
 #include "vyr3a/awb_records.h"
 #include "vyr3a/sync_ae.h"

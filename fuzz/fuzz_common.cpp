@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "tests/support/record_builders.h"
+#include "tests/builders/record_builders.h"
 
 namespace vyr3a_fuzz {
 namespace {

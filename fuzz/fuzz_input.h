@@ -2,7 +2,7 @@
 // is used up, a picker that favours the values where arithmetic breaks (0, 1, -1, the 32-bit
 // extremes, the documented limits), and a small generator for bulk statistics so that a short
 // input still fills whole buffers. The records themselves are built through the shared
-// builders (tests/support/record_builders.h).
+// builders (tests/builders/record_builders.h).
 #pragma once
 
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-#include "tests/support/record_builders.h"
+#include "tests/builders/record_builders.h"
 
 namespace vyr3a_fuzz {
 

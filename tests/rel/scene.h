@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "exact/short_types.h"
-#include "tests/support/record_builders.h"
+#include "tests/builders/record_builders.h"
 #include "vyr3a/ae_records.h"
 #include "vyr3a/awb_records.h"
 

@@ -10,8 +10,8 @@
 
 #include "ae_core/exposure.h"
 #include "ae_core/state.h"
+#include "builders/record_builders.h"
 #include "support/log_capture.h"
-#include "support/record_builders.h"
 #include "vyr3a/ae_records.h"
 
 namespace vyr3a_test {

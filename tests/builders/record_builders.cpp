@@ -1,5 +1,5 @@
 // Record builders shared by the benchmarks, the fuzz targets and the reliability programs.
-#include "tests/support/record_builders.h"
+#include "tests/builders/record_builders.h"
 
 #include "awb_core/state.h"
 #include "platform/platform.h"
