@@ -6,3 +6,7 @@ add_test(NAME Docs.SourceMaps
 
 # bench/README.md's tables are what scripts/bench-page makes from bench/RESULTS.md.
 add_test(NAME Docs.BenchPage COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/bench-page --check)
+
+# CONTRIBUTING's kernel coverage table is what platform/kernels.cpp fills per instruction set.
+add_test(NAME Docs.KernelCoverage
+  COMMAND ${CMAKE_COMMAND} -DSRC=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/docs/kernel_coverage.cmake)
