@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ae_core/caller_records.h"
 #include "ae_core/dumps.h"
 #include "ae_core/regression.h"
 #include "ae_core/state.h"
@@ -24,17 +25,6 @@ constexpr const char* kTag = "VYRSyncAeCore";
 // entry, so no index ever runs below the table start.
 u32 last_index(u32 n) { return n == 0 ? 0u : n - 1u; }
 
-// A P-line table as the core indexes it. Callers keep 1..200 entries; a record that states
-// more is used for its first 200 (the size of the synchronised tables), and one that states
-// none reads as a single all-zero entry, so nothing is read from its (absent) table.
-const strEvSetting kNoEntry = {};
-u32 usable_entries(const SYNC_AE_PLINE_INFO_STRUCT* p) {
-    return p->u4IndexNum > static_cast<u32>(kSyncPlineEntries) ? static_cast<u32>(kSyncPlineEntries) : p->u4IndexNum;
-}
-const strEvSetting* usable_table(const SYNC_AE_PLINE_INFO_STRUCT* p) {
-    return p->u4IndexNum == 0 ? &kNoEntry : p->pEvSetting;
-}
-
 // Raises a signed index to 0, then lowers it to the table's last index. After the first step
 // the index is non-negative, so comparing unsigned agrees with the signed comparison for
 // every table size a P-line record can state, and cannot produce a negative index.
@@ -49,21 +39,6 @@ u32 hold_u(u32 v, u32 lo, u32 hi) {
     if (v < lo) v = lo;
     if (v > hi) v = hi;
     return v;
-}
-
-// The NVRAM record whose sensor-gain limits hold camera dev's setting. Cameras 2 and 3 have
-// no record (their entries stay null), nor has a number beyond the table: a direct call for
-// such a camera gets open limits (0 .. 0xffffffff), so the mode's setting is computed without
-// holding the sensor gain instead of reading through a null pointer.
-SYNC_AE_NVRAM_STRUCT open_limits() {
-    SYNC_AE_NVRAM_STRUCT nv{};
-    nv.u4MaxAfeGain = 0xffffffffu;
-    return nv;
-}
-const SYNC_AE_NVRAM_STRUCT kOpenLimits = open_limits();
-const SYNC_AE_NVRAM_STRUCT* nvram_of(u32 dev) {
-    const SYNC_AE_NVRAM_STRUCT* nv = dev < 4u ? m_pNVRAMS[dev] : nullptr;
-    return nv != nullptr ? nv : &kOpenLimits;
 }
 
 uint64_t hold_u64(uint64_t v, uint64_t lo, uint64_t hi) {
@@ -131,10 +106,10 @@ void exposure_split(const strEvSetting* TM, u32 nM, i32 iM, u32 minAfe, u32 maxA
 int VyrAECoreCalculate(u32 dev, int syncMode, int evDiff, int index, SYNC_AE_INPUT_INFO_STRUCT* pIn,
                        strEvSetting& rOut) {
     const u32 M = m_vyrAE.u4MasterDev;
-    const strEvSetting* TM = usable_table(pIn[M].pPlineInfo);
-    const u32 nM = usable_entries(pIn[M].pPlineInfo);
-    const strEvSetting* TS = usable_table(pIn[dev].pPlineInfo);
-    const u32 nS = usable_entries(pIn[dev].pPlineInfo);
+    const strEvSetting* TM = pline_usable_table(pIn[M].pPlineInfo);
+    const u32 nM = pline_usable_entries(pIn[M].pPlineInfo);
+    const strEvSetting* TS = pline_usable_table(pIn[dev].pPlineInfo);
+    const u32 nS = pline_usable_entries(pIn[dev].pPlineInfo);
 
     const i32 iM = hold_index(index, nM);
     const i32 iS = hold_index(ex::add(iM, evDiff), nS);
@@ -150,7 +125,7 @@ int VyrAECoreCalculate(u32 dev, int syncMode, int evDiff, int index, SYNC_AE_INP
     switch (syncMode) {
         case SYNC_AE_MODE_INDEX: break;
         case SYNC_AE_MODE_GAIN: {
-            const SYNC_AE_NVRAM_STRUCT* nv = nvram_of(dev);
+            const SYNC_AE_NVRAM_STRUCT* nv = &nvram_of(dev);
             const u32 minExp = TS[0].u4Eposuretime;
             const u32 maxExp = TS[last_index(nS)].u4Eposuretime;
             const u32 a = hold_u(TM[iM].u4AfeGain, nv->u4MinAfeGain, nv->u4MaxAfeGain);
@@ -174,13 +149,13 @@ int VyrAECoreCalculate(u32 dev, int syncMode, int evDiff, int index, SYNC_AE_INP
             break;
         }
         case SYNC_AE_MODE_EXPTIME: {
-            const SYNC_AE_NVRAM_STRUCT* nv = nvram_of(dev);
+            const SYNC_AE_NVRAM_STRUCT* nv = &nvram_of(dev);
             exposure_split(TM, nM, iM, nv->u4MinAfeGain, nv->u4MaxAfeGain, TS[0].u4Eposuretime,
                            TS[last_index(nS)].u4Eposuretime, rOut);
             break;
         }
         case SYNC_AE_MODE_COPY: {
-            const SYNC_AE_NVRAM_STRUCT* nv = nvram_of(dev);
+            const SYNC_AE_NVRAM_STRUCT* nv = &nvram_of(dev);
             rOut = TM[iM];
             rOut.u4AfeGain = hold_u(rOut.u4AfeGain, nv->u4MinAfeGain, nv->u4MaxAfeGain);
             rOut.u4IspGain = hold_u(rOut.u4IspGain, 1024u, 16384u);
@@ -198,7 +173,7 @@ int VyrAECoreProcess(u32 dev, int syncMode, int evDiff, int regression, SYNC_AE_
     const i32 index = pIn[M].Input.i4PlineIdx;
     SYNC_AE_CAM_RESULT_STRUCT& res = pOut[dev].rResult;
     // The master index itself is not held within the master's table here.
-    res.i4PlineIdx = hold_index(ex::add(index, evDiff), usable_entries(pIn[dev].pPlineInfo));
+    res.i4PlineIdx = hold_index(ex::add(index, evDiff), pline_usable_entries(pIn[dev].pPlineInfo));
     VyrAECoreCalculate(dev, syncMode, evDiff, index, pIn, res.rEvSetting);
     if (bDbgSyncAe) {
         VYR_LOG(kTag, "[%s] First Sync : Exp %d  Afe %d  Isp %d \n", "VyrAECoreProcess",
@@ -235,8 +210,7 @@ int GeneratePlineTbl(u32 dev, int syncMode, int evDiff, SYNC_AE_INPUT_INFO_STRUC
     gLastPlineEvDiff[dev] = evDiff;
 
     // The synchronised table holds 200 entries, whatever the camera's record says.
-    u32 n = pIn[dev].pPlineInfo->u4IndexNum;
-    if (n > static_cast<u32>(kSyncPlineEntries)) n = kSyncPlineEntries;
+    const u32 n = pline_usable_entries(pIn[dev].pPlineInfo);
     for (u32 i = 0; i < n; ++i) {
         VyrAECoreCalculate(dev, syncMode, evDiff, ex::s32(i), pIn, gSyncPlineTbl[dev][i]);
     }
@@ -247,12 +221,12 @@ int GeneratePlineTbl(u32 dev, int syncMode, int evDiff, SYNC_AE_INPUT_INFO_STRUC
 int VyrAeCoreGetMappingIndex(SYNC_AE_DIRECT_INDEX_MAPPING_STRUCT* pMap, SYNC_AE_DIRECT_MAP_RESULT_STRUCT* pRes) {
     const SYNC_AE_PLINE_INFO_STRUCT* master = pMap->pMasterPlineInfo;
     const SYNC_AE_PLINE_INFO_STRUCT* slave = pMap->pSlavePlineInfo;
-    const i32 offset = ex::sub(ex::sub(slave->i4MaxBV, pMap->i4SlaveBVOffset),
-                               ex::sub(master->i4MaxBV, pMap->i4MasterBVOffset));
+    const i32 offset = ex::sub(ex::sub(pline_record(slave).i4MaxBV, pMap->i4SlaveBVOffset),
+                               ex::sub(pline_record(master).i4MaxBV, pMap->i4MasterBVOffset));
     pRes->i4SlaveIdx = ex::add(pMap->i4MasterIdx, offset);
-    const i32 iM = hold_index(pMap->i4MasterIdx, usable_entries(master));
-    const i32 iS = hold_index(ex::add(iM, offset), usable_entries(slave));
-    pRes->rEvSetting = usable_table(slave)[iS];
+    const i32 iM = hold_index(pMap->i4MasterIdx, pline_usable_entries(master));
+    const i32 iS = hold_index(ex::add(iM, offset), pline_usable_entries(slave));
+    pRes->rEvSetting = pline_usable_table(slave)[iS];
     return 0;
 }
 

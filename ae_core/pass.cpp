@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ae_core/caller_records.h"
 #include "ae_core/exposure.h"
 #include "ae_core/state.h"
 #include "exact/exact.h"
@@ -44,7 +45,7 @@ int GetAeSyncPolicy(u32 camNum, SYNC_AE_INPUT_INFO_STRUCT* pIn) {
 
     i32 bound = 65535;
     for (u32 i = 0; i < n; ++i) {
-        const i32 v = ex::sub(pIn[i].pPlineInfo->i4MaxBV, m_pNVRAMS[i]->i4BVOffset);
+        const i32 v = ex::sub(pline_record(pIn[i].pPlineInfo).i4MaxBV, nvram_of(i).i4BVOffset);
         if (v < bound) {
             bound = v;
             m_vyrAE.rUnionMaxBV.i4BV = v;
@@ -54,7 +55,7 @@ int GetAeSyncPolicy(u32 camNum, SYNC_AE_INPUT_INFO_STRUCT* pIn) {
     }
     bound = -65535;
     for (u32 i = 0; i < n; ++i) {
-        const i32 v = ex::sub(pIn[i].pPlineInfo->i4MinBV, m_pNVRAMS[i]->i4BVOffset);
+        const i32 v = ex::sub(pline_record(pIn[i].pPlineInfo).i4MinBV, nvram_of(i).i4BVOffset);
         if (v > bound) {
             bound = v;
             m_vyrAE.rUnionMinBV.i4BV = v;
@@ -68,8 +69,9 @@ int GetAeSyncPolicy(u32 camNum, SYNC_AE_INPUT_INFO_STRUCT* pIn) {
     }
     u32 fewest = 65535;
     for (u32 i = 0; i < n; ++i) {
-        if (pIn[i].pPlineInfo->u4IndexNum < fewest) {
-            fewest = pIn[i].pPlineInfo->u4IndexNum;
+        const u32 entries = pline_stated_entries(pIn[i].pPlineInfo);
+        if (entries < fewest) {
+            fewest = entries;
             m_vyrAE.u4MasterDev = i;
         }
     }
@@ -79,8 +81,8 @@ int GetAeSyncPolicy(u32 camNum, SYNC_AE_INPUT_INFO_STRUCT* pIn) {
 int GetAeSyncSetting(u32 dev, SYNC_AE_INPUT_INFO_STRUCT* pIn, int& syncMode, int& evDiff, int& regression) {
     const u32 M = m_vyrAE.u4MasterDev;
     const VYR_AE_INIT_STRUCT& init = gVyr_ae_init_info;
-    const i32 mainMax = pIn[0].pPlineInfo->i4MaxBV;
-    const i32 subMax = pIn[1].pPlineInfo->i4MaxBV;
+    const i32 mainMax = pline_record(pIn[0].pPlineInfo).i4MaxBV;
+    const i32 subMax = pline_record(pIn[1].pPlineInfo).i4MaxBV;
     // The Bayer-main / mono-second formula (and its log line) applies only to a computed EV
     // difference; a forced one is reported with the NVRAM offsets.
     bool monoFormula = false;
@@ -95,7 +97,7 @@ int GetAeSyncSetting(u32 dev, SYNC_AE_INPUT_INFO_STRUCT* pIn, int& syncMode, int
             evDiff = ex::sub(ex::sub(ex::add(init.rMainCam.i4BVOffset[0], mainMax), subMax),
                              init.rSubCam.i4BVOffset[0]);
         } else {
-            evDiff = ex::sub(ex::sub(subMax, m_pNVRAMS[1]->i4BVOffset), ex::sub(mainMax, m_pNVRAMS[0]->i4BVOffset));
+            evDiff = ex::sub(ex::sub(subMax, nvram_of(1).i4BVOffset), ex::sub(mainMax, nvram_of(0).i4BVOffset));
         }
     }
     m_vyrAE.i4SyncMode = syncMode;
@@ -114,7 +116,7 @@ int GetAeSyncSetting(u32 dev, SYNC_AE_INPUT_INFO_STRUCT* pIn, int& syncMode, int
                     init.rSubCam.i4BVOffset[0], init.rSubCam.i4BVOffset[1], m_vyrAE.i4RegrOffset);
         } else {
             VYR_LOG(kTag, "[%s] MaxBV Main %d  Sub %d  BVOffset Main %d  Sub %d  RegrOffset %d\n", "GetAeSyncSetting",
-                    mainMax, subMax, m_pNVRAMS[0]->i4BVOffset, m_pNVRAMS[1]->i4BVOffset, m_vyrAE.i4RegrOffset);
+                    mainMax, subMax, nvram_of(0).i4BVOffset, nvram_of(1).i4BVOffset, m_vyrAE.i4RegrOffset);
         }
         VYR_LOG(kTag, "[%s] Dev %d  SyncMode %d  EvDiff %d  Regression %d\n", "GetAeSyncSetting", ex::s32(dev),
                 syncMode, evDiff, regression);
@@ -129,7 +131,7 @@ int VyrAECoreMain(SYNC_AE_CAM_SCENARIO_ENUM /*scenario*/, SYNC_AE_MODE_SELECTION
                   SYNC_AE_OUTPUT_INFO_STRUCT* pOut) {
     m_pNVRAMS[0] = pIn[0].pAeNvram;
     m_pNVRAMS[1] = pIn[1].pAeNvram;
-    const u32 isoBase = m_pNVRAMS[1]->u4IsoAt1x;
+    const u32 isoBase = nvram_of(1).u4IsoAt1x;
     const i32 dBV[kPassCams] = {pIn[0].Input.i4DeltaBV, pIn[1].Input.i4DeltaBV};
 
     GetAeSyncDebugConfig();

@@ -1,7 +1,9 @@
 // libFuzzer target for the AE half. One input becomes the debug properties, an
 // initialisation record and a short run of frames (P-line tables, NVRAM records, statistics
 // buffers, window geometry), including what callers must not send: empty and oversized
-// P-line tables, camera counts above 2, zero block sizes, extreme integers. Every record and
+// P-line tables, camera counts above 2, zero block sizes, extreme integers, and a null pointer
+// in place of each record and table (P-line record, P-line table, NVRAM record, statistics,
+// the mapping-index records, the per-frame records themselves). Every record and
 // buffer is its own heap block of exactly its size, freed right after the call that used it,
 // so a read or write outside it, or a pointer kept past the call, is caught by the sanitizer.
 #include <cstdint>
@@ -86,7 +88,8 @@ Pline make_pline(Input& in) {
     size_t have = n > 1024 ? 1024 : n;
     p.table = static_cast<strEvSetting*>(std::malloc(have * sizeof(strEvSetting)));
     Bulk exp(in), afe(in);
-    bool wild = (in.byte() & 3) == 0;
+    const uint8_t form = in.byte();
+    bool wild = (form & 3) == 0;
     for (size_t i = 0; i < have; ++i) {
         strEvSetting& e = p.table[i];
         if (wild) {
@@ -100,7 +103,8 @@ Pline make_pline(Input& in) {
         }
         std::memset(e.reserved_at_12, static_cast<int>(i), sizeof e.reserved_at_12);
     }
-    vyr3a_test::set_pline(*p.info, p.table, n, max_bv, min_bv);
+    // A null table behind the stated entries.
+    vyr3a_test::set_pline(*p.info, (form & 0x1c) == 0x1c ? nullptr : p.table, n, max_bv, min_bv);
     return p;
 }
 
@@ -130,6 +134,7 @@ void cam_init(Input& in, SYNC_AE_CAM_INIT_STRUCT& c, SYNC_AE_NVRAM_STRUCT* nvram
     }
     uint8_t t = in.byte();
     c.u4CamType = (t & 0xf0) == 0xf0 ? in.wild() : (t & 1);
+    if ((t & 0x0e) == 0x0e) c.pAeNvram = nullptr;
 }
 
 uint32_t cam_count(Input& in) {
@@ -236,12 +241,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             stats[d] = make_stats(in, line);
             result_fields(in, ch.Input, pl[d]);
             ch.u4SyncGain = in.near(1024, 600);
-            vyr3a_test::wire_ae_channel(ch, pl[d].info, stats[d], line, nv[d]);
+            // A null P-line or NVRAM record now and then (the buffers stay owned here).
+            const uint8_t nulls = in.byte();
+            vyr3a_test::wire_ae_channel(ch, (nulls & 7) == 7 ? nullptr : pl[d].info, stats[d], line,
+                                        (nulls & 0x38) == 0x38 ? nullptr : nv[d]);
         }
         SYNC_AE_OUTPUT_STRUCT* out = make<SYNC_AE_OUTPUT_STRUCT>();
         ae->SyncAeMain(x, out);
 
         uint8_t fc = in.byte();
+        if ((fc & 0x38) == 0x38) {
+            ae->SyncAeMain(nullptr, out);
+            ae->SyncAeMain(x, nullptr);
+        }
         if (fc & 1) {
             auto* dbg = make<dbg_cam_vyr_param_3::VYR_AE_DEBUG_INFO_T>();
             ae->SyncAeFeatureCtrl(SYNC_AE_FEATURE_GET_DEBUG_INFO, dbg, nullptr);
@@ -253,8 +265,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             q->i4MasterIdx = in.swild();
             q->i4MasterBVOffset = in.swild();
             q->i4SlaveBVOffset = in.swild();
-            q->pMasterPlineInfo = pl[fc >> 7].info;
-            q->pSlavePlineInfo = pl[(fc >> 6) & 1].info;
+            // A null record for either side now and then (bits 3 and 4 of the selector).
+            q->pMasterPlineInfo = (fc & 8) ? nullptr : pl[fc >> 7].info;
+            q->pSlavePlineInfo = (fc & 16) ? nullptr : pl[(fc >> 6) & 1].info;
             ae->SyncAeFeatureCtrl(SYNC_AE_FEATURE_GET_MAPPING_INDEX, q, r);
             std::free(q);
             std::free(r);

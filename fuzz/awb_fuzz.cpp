@@ -194,6 +194,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::free(dbg);
         }
         if (fc & 2) awb->SyncAwbFeatureCtrl(in.u32(), nullptr, nullptr);
+        if ((fc & 0x18) == 0x18) {
+            // Null per-frame records and a null debug record.
+            awb->SyncAwbMain(nullptr, out);
+            awb->SyncAwbMain(x, nullptr);
+            awb->SyncAwbFeatureCtrl(SYNC_AWB_FEATURE_GET_DEBUG_INFO, nullptr, nullptr);
+        }
         if (fc & 4) {
             // The exported matrix inverse on its own, with whatever the camera carried.
             CC_MATRIX_STRUCT* inv = make<CC_MATRIX_STRUCT>();

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ae_core/caller_records.h"
 #include "ae_core/debug_info.h"
 #include "ae_core/exposure.h"
 #include "ae_core/pass.h"
@@ -116,8 +117,9 @@ u32 AppSyncAe::SyncAeMain(SYNC_AE_INPUT_STRUCT* pIn, SYNC_AE_OUTPUT_STRUCT* pOut
         VYR_LOG(kTag, "[Input Check] main2: Eposuretime=%d", static_cast<int>(s.Input.rEvSetting.u4Eposuretime));
         VYR_LOG(kTag, "[Input Check] main2: AfeGain=%d", static_cast<int>(s.Input.rEvSetting.u4AfeGain));
         VYR_LOG(kTag, "[Input Check] main2: IspGain=%d", static_cast<int>(s.Input.rEvSetting.u4IspGain));
-        VYR_LOG(kTag, "[Input Check] main : BVoffset=%d, main2 : BVoffset=%d", m.pAeNvram->i4BVOffset,
-                s.pAeNvram->i4BVOffset);
+        // A null NVRAM record reads as the core reads it: offset 0.
+        VYR_LOG(kTag, "[Input Check] main : BVoffset=%d, main2 : BVoffset=%d", nvram_record(m.pAeNvram).i4BVOffset,
+                nvram_record(s.pAeNvram).i4BVOffset);
         VYR_LOG(kTag, "[Input Check]main_ch.Input.u4CWValue=%d ", static_cast<int>(m.Input.u4CWValue));
         VYR_LOG(kTag, "[Input Check]sub_ch.Input.u4CWValue=%d ", static_cast<int>(s.Input.u4CWValue));
         VYR_LOG(kTag, "[Input Check]main_ch.u4SyncGain=%d", static_cast<int>(m.u4SyncGain));
