@@ -1,6 +1,9 @@
-# Compares the dynamic symbols libvyr3a.so defines with the list kept in the repository.
+# Compares the dynamic symbols libvyr3a.so defines with the list kept in the repository, by
+# name (nm prints each with its version, name@@VYR3A_1), and checks that every listed symbol
+# carries the library's version node VYR3A_<MAJOR> as its default version.
 # Symbols of the toolchain and of sanitizer runtimes are not the library's and are ignored.
-# Usage: cmake -DLIB=<libvyr3a.so> -DNM=<nm> -DLIST=<exported_symbols.txt> -P check_exports.cmake
+# Usage: cmake -DLIB=<libvyr3a.so> -DNM=<nm> -DLIST=<exported_symbols.txt> -DMAJOR=<n>
+#          -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIB}
   OUTPUT_VARIABLE nm_out RESULT_VARIABLE nm_rc)
 if(NOT nm_rc EQUAL 0)
@@ -8,12 +11,18 @@ if(NOT nm_rc EQUAL 0)
 endif()
 string(REPLACE "\n" ";" nm_lines "${nm_out}")
 set(actual)
+set(unversioned)
 foreach(line ${nm_lines})
-  string(REGEX MATCH "^[^ ]+" name "${line}")
-  if(name STREQUAL "" OR name MATCHES "^(_init|_fini|_edata|_end|__bss_start|__end__|__bss_end__|__bss_start__|_bss_end__|__data_start|__sanitizer_.*|__asan_.*|__odr_asan.*|__ubsan_.*|__tsan_.*)$")
+  string(REGEX MATCH "^[^ ]+" versioned "${line}")
+  string(REGEX REPLACE "@.*$" "" name "${versioned}")
+  # The version node itself appears as an absolute symbol of its own name.
+  if(name STREQUAL "" OR name STREQUAL "VYR3A_${MAJOR}" OR name MATCHES "^(_init|_fini|_edata|_end|__bss_start|__end__|__bss_end__|__bss_start__|_bss_end__|__data_start|__sanitizer_.*|__asan_.*|__odr_asan.*|__ubsan_.*|__tsan_.*)$")
     continue()
   endif()
   list(APPEND actual "${name}")
+  if(NOT versioned STREQUAL "${name}@@VYR3A_${MAJOR}")
+    list(APPEND unversioned "${versioned}")
+  endif()
 endforeach()
 list(REMOVE_DUPLICATES actual)
 list(SORT actual)
@@ -41,4 +50,8 @@ if(extra OR missing)
   string(REPLACE ";" "\n  " missing_txt "${missing}")
   message(FATAL_ERROR "exported symbols differ from ${LIST}\nexported but not listed:\n  ${extra_txt}\nlisted but not exported:\n  ${missing_txt}")
 endif()
-message(STATUS "libvyr3a.so exports exactly the ${n_actual} listed symbols")
+if(unversioned)
+  string(REPLACE ";" "\n  " unversioned_txt "${unversioned}")
+  message(FATAL_ERROR "exported symbols without the default version VYR3A_${MAJOR}:\n  ${unversioned_txt}")
+endif()
+message(STATUS "libvyr3a.so exports exactly the ${n_actual} listed symbols, each as @@VYR3A_${MAJOR}")

@@ -132,12 +132,18 @@ endforeach()
 # The strict consumer uses every exported symbol, except those a user reaches only through
 # the objects themselves: vtables, typeinfo names and deleting destructors, and the
 # constructors and base destructors of the singletons, whose constructors are private.
+# Its references carry the library's version node (name@VYR3A_<major>).
 run("nm" ${NM} -D ${WORK_DIR}/consumer/exports)
 string(REGEX MATCHALL "[^\n]+" nm_lines "${run_output}")
+string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 set(used "")
 foreach(l ${nm_lines})
-  if(l MATCHES "([^ ]+)$")
+  if(l MATCHES "([^ @]+)(@[^ ]*)?$")
     list(APPEND used ${CMAKE_MATCH_1})
+    list(FIND exported_all ${CMAKE_MATCH_1} listed)
+    if(NOT listed EQUAL -1 AND NOT CMAKE_MATCH_2 STREQUAL "@VYR3A_${major}")
+      message(FATAL_ERROR "the strict consumer binds ${CMAKE_MATCH_1} as '${CMAKE_MATCH_2}', not @VYR3A_${major}")
+    endif()
   endif()
 endforeach()
 foreach(sym ${exported_all})
