@@ -12,6 +12,8 @@
 #include "vyr3a/ae_records.h"
 #include "vyr3a/types.h"
 
+#ifndef VYR3A_UNSUPPORTED_TARGET
+
 // ---- state ----
 
 // One end of the BV range both cameras cover, and the camera that sets it.
@@ -156,3 +158,5 @@ VYR3A_EXPORT int DumpPlineTbl(uint32_t dev, int syncMode, int evDiff);
 
 // Clears the whole record and writes entries 0..24. Always returns 0.
 VYR3A_EXPORT int VyrAeCoreGetDebugInfo(dbg_cam_vyr_param_3::VYR_AE_DEBUG_INFO_T* pDbg);
+
+#endif  // VYR3A_UNSUPPORTED_TARGET

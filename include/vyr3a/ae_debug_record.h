@@ -6,6 +6,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "vyr3a/types.h"
+
+#ifndef VYR3A_UNSUPPORTED_TARGET
+
 namespace dbg_cam_vyr_param_3 {
 
 // Number of entries of the AE debug record; entries from VYR_AE_DEBUG_TAG_USED on stay zero.
@@ -67,3 +71,5 @@ VYR_AE_DEBUG_ENTRY_AT(34);
 #undef VYR_AE_DEBUG_ENTRY_AT
 
 }  // namespace dbg_cam_vyr_param_3
+
+#endif  // VYR3A_UNSUPPORTED_TARGET

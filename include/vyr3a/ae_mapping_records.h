@@ -7,6 +7,8 @@
 
 #include "vyr3a/types.h"
 
+#ifndef VYR3A_UNSUPPORTED_TARGET
+
 // One camera's statistics layout, in pixels of the frame the statistics cover.
 struct SYNC_AE_AAO_CONFIG_STRUCT {
     uint32_t u4Width;
@@ -135,3 +137,5 @@ static_assert(offsetof(SYNC_AE_AAO_MAPPING_INFO_STRUCT, rMain2RU) == 168, "rMain
 static_assert(offsetof(SYNC_AE_AAO_MAPPING_INFO_STRUCT, rMain2LD) == 176, "rMain2LD");
 static_assert(offsetof(SYNC_AE_AAO_MAPPING_INFO_STRUCT, rMain2RD) == 184, "rMain2RD");
 static_assert(offsetof(SYNC_AE_AAO_MAPPING_INFO_STRUCT, reserved_at_192) == 192, "reserved_at_192");
+
+#endif  // VYR3A_UNSUPPORTED_TARGET

@@ -9,6 +9,8 @@
 #include "vyr3a/ae_mapping_records.h"
 #include "vyr3a/types.h"
 
+#ifndef VYR3A_UNSUPPORTED_TARGET
+
 // One exposure setting, the entry type of every P-line table. The last 4 bytes are the
 // caller's and travel with the entry whenever it is copied.
 struct strEvSetting {
@@ -262,3 +264,5 @@ struct SYNC_AE_DIRECT_MAP_RESULT_STRUCT {
 static_assert(sizeof(SYNC_AE_DIRECT_MAP_RESULT_STRUCT) == 20, "SYNC_AE_DIRECT_MAP_RESULT_STRUCT size");
 static_assert(offsetof(SYNC_AE_DIRECT_MAP_RESULT_STRUCT, i4SlaveIdx) == 0, "i4SlaveIdx");
 static_assert(offsetof(SYNC_AE_DIRECT_MAP_RESULT_STRUCT, rEvSetting) == 4, "rEvSetting");
+
+#endif  // VYR3A_UNSUPPORTED_TARGET

@@ -13,6 +13,8 @@
 #include "vyr3a/awb_records.h"
 #include "vyr3a/types.h"
 
+#ifndef VYR3A_UNSUPPORTED_TARGET
+
 // ---- state ----
 
 // Property overrides of the AWB method.
@@ -187,3 +189,5 @@ VYR3A_EXPORT void setDebugTag(dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T* pDbg, i
 
 // Clears the whole record and writes entries 25..331. The result is always 0.
 VYR3A_EXPORT int32_t VyrAwbCoreGetDebugInfo(dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T* pDbg);
+
+#endif  // VYR3A_UNSUPPORTED_TARGET

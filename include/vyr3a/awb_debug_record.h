@@ -6,6 +6,8 @@
 
 #include "vyr3a/types.h"
 
+#ifndef VYR3A_UNSUPPORTED_TARGET
+
 namespace dbg_cam_vyr_param_3 {
 
 constexpr uint32_t VYR_AWB_DEBUG_TAG_BASE = 0x02000000u;
@@ -27,3 +29,5 @@ static_assert(sizeof(VYR_AWB_DEBUG_INFO_T) == 2736, "AWB debug record is 2736 by
 static_assert(offsetof(VYR_AWB_DEBUG_INFO_T, Tag) == 0, "entries start at byte 0");
 
 }  // namespace dbg_cam_vyr_param_3
+
+#endif  // VYR3A_UNSUPPORTED_TARGET

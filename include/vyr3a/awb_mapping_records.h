@@ -7,6 +7,8 @@
 
 #include "vyr3a/types.h"
 
+#ifndef VYR3A_UNSUPPORTED_TARGET
+
 // One camera's statistics layout, in pixels of the frame the statistics cover.
 struct SYNC_AWB_AAO_CONFIG_STRUCT {
     uint32_t u4Width;
@@ -143,3 +145,5 @@ static_assert(offsetof(SYNC_AWB_AAO_MAPPING_INFO_STRUCT, rMain2RU) == 168, "layo
 static_assert(offsetof(SYNC_AWB_AAO_MAPPING_INFO_STRUCT, rMain2LD) == 176, "layout");
 static_assert(offsetof(SYNC_AWB_AAO_MAPPING_INFO_STRUCT, rMain2RD) == 184, "layout");
 static_assert(offsetof(SYNC_AWB_AAO_MAPPING_INFO_STRUCT, reserved_at_192) == 192, "layout");
+
+#endif  // VYR3A_UNSUPPORTED_TARGET

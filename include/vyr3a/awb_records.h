@@ -8,6 +8,8 @@
 #include "vyr3a/awb_mapping_records.h"
 #include "vyr3a/types.h"
 
+#ifndef VYR3A_UNSUPPORTED_TARGET
+
 // One white-balance gain triple, 512 = 1.0.
 struct AWB_GAIN_T {
     int32_t i4R;
@@ -278,3 +280,5 @@ static_assert(offsetof(SYNC_AWB_OUTPUT_INFO_STRUCT, rMainAwbGain) == 0, "layout"
 static_assert(offsetof(SYNC_AWB_OUTPUT_INFO_STRUCT, i4MainCCT) == 12, "layout");
 static_assert(offsetof(SYNC_AWB_OUTPUT_INFO_STRUCT, rSubAwbGain) == 16, "layout");
 static_assert(offsetof(SYNC_AWB_OUTPUT_INFO_STRUCT, i4SubCCT) == 28, "layout");
+
+#endif  // VYR3A_UNSUPPORTED_TARGET

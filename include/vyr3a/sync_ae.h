@@ -6,6 +6,8 @@
 #include "vyr3a/ae_records.h"
 #include "vyr3a/types.h"
 
+#ifndef VYR3A_UNSUPPORTED_TARGET
+
 // Feature-control commands of the AE family.
 #define SYNC_AE_FEATURE_GET_DEBUG_INFO 1u
 #define SYNC_AE_FEATURE_GET_MAPPING_INDEX 2u
@@ -44,3 +46,5 @@ public:
 private:
     AppSyncAe() = default;
 };
+
+#endif  // VYR3A_UNSUPPORTED_TARGET

@@ -6,6 +6,8 @@
 #include "vyr3a/awb_records.h"
 #include "vyr3a/types.h"
 
+#ifndef VYR3A_UNSUPPORTED_TARGET
+
 // Feature-control command of the AWB family.
 #define SYNC_AWB_FEATURE_GET_DEBUG_INFO 0u
 
@@ -44,3 +46,5 @@ public:
 private:
     AppSyncAwb();
 };
+
+#endif  // VYR3A_UNSUPPORTED_TARGET

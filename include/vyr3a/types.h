@@ -5,6 +5,16 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// The boundary records hold 64-bit pointers at fixed offsets, so a target whose pointers are
+// not 8 bytes cannot use them. One error says so, and then every public header declares
+// nothing, so that no layout check adds errors of its own.
+#if defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ != 8
+#error "libvyr3a: the boundary records need a 64-bit target (8-byte pointers); build the 64-bit variant only"
+#define VYR3A_UNSUPPORTED_TARGET 1
+#endif
+
+#ifndef VYR3A_UNSUPPORTED_TARGET
+
 #if defined(_WIN32)
 #define VYR3A_EXPORT __declspec(dllexport)
 #else
@@ -32,3 +42,5 @@ enum SYNC_AE_CAM_SCENARIO_ENUM : int32_t {
 
 static_assert(sizeof(SYNC_AE_MODE_SELECTION) == 4, "mode is 32-bit");
 static_assert(sizeof(SYNC_AE_CAM_SCENARIO_ENUM) == 4, "scenario is 32-bit");
+
+#endif  // VYR3A_UNSUPPORTED_TARGET

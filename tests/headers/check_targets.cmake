@@ -1,0 +1,40 @@
+# Compiles every public header on its own for 32-bit targets and for 64-bit ones, with clang's
+# freestanding <stdint.h> and <stddef.h> (no target libraries needed). A 32-bit target must
+# give exactly one error, the one saying the records need a 64-bit target; a 64-bit target none.
+# Usage: cmake -DCLANGXX=<clang++> -DINCLUDES=<dir;dir> -DWORK_DIR=<dir> -P check_targets.cmake
+set(includes)
+foreach(dir ${INCLUDES})
+  list(APPEND includes -I${dir})
+endforeach()
+file(GLOB headers RELATIVE ${CMAKE_CURRENT_LIST_DIR}/../../include ${CMAKE_CURRENT_LIST_DIR}/../../include/vyr3a/*.h)
+list(APPEND headers vyr3a/version.h)
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(failures 0)
+foreach(target i686-linux-gnu armv7a-linux-androideabi x86_64-linux-gnu aarch64-linux-android)
+  foreach(header ${headers})
+    string(MAKE_C_IDENTIFIER "${header}" id)
+    set(src ${WORK_DIR}/${id}.cpp)
+    file(WRITE ${src} "#include <${header}>\n")
+    execute_process(COMMAND ${CLANGXX} --target=${target} -ffreestanding -fsyntax-only -std=c++17
+        -Wall -Wextra -Wpedantic ${includes} ${src}
+      OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
+    string(REGEX MATCHALL "error:" errors "${out}")
+    list(LENGTH errors n)
+    if(target MATCHES "^(i686|armv7a)")
+      if(header STREQUAL "vyr3a/version.h")
+        set(want 0)  # holds no record
+      else()
+        set(want 1)
+      endif()
+    else()
+      set(want 0)
+    endif()
+    if(NOT n EQUAL want OR (want EQUAL 1 AND NOT out MATCHES "error: \"libvyr3a: the boundary records need a 64-bit target"))
+      message(SEND_ERROR "${header} for ${target}: ${n} errors, want ${want}\n${out}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
+endforeach()
+if(failures EQUAL 0)
+  message(STATUS "every public header stops a 32-bit build with one error and builds for 64-bit targets")
+endif()
