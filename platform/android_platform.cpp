@@ -7,8 +7,13 @@
 
 #include "platform/platform.h"
 
-#if __has_include(<cutils/properties.h>)
+// Where property_get comes from is the build's choice, never the presence of a header: a build
+// that links libcutils says so with VYR3A_HAVE_LIBCUTILS (Android.bp always, CMake unless it
+// uses the stand-in) and gets the platform's declaration; otherwise the test-only stand-in
+// tests/android/property_shim.cpp is linked, declared here as the platform declares it.
+#if defined(VYR3A_HAVE_LIBCUTILS) && VYR3A_HAVE_LIBCUTILS
 #include <cutils/properties.h>
+static_assert(vyr3a::platform::kPropertyValueMax >= PROPERTY_VALUE_MAX, "a property value fits the buffer");
 #else
 extern "C" int property_get(const char* key, char* value, const char* default_value);
 #endif
