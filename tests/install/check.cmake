@@ -166,3 +166,15 @@ run("dual_camera_loop_pc" ${WORK_DIR}/example/dual_camera_loop_pc)
 if(NOT run_output STREQUAL cmake_output OR NOT run_output MATCHES "frame 1: main2 exposure")
   message(FATAL_ERROR "the example printed:\n${cmake_output}\nand through pkg-config:\n${run_output}")
 endif()
+
+# ---- the run-time loading recipe: by path, and by SONAME from the moved prefix ----
+string(REGEX MATCH "^[0-9]+" major "${VERSION}")
+run("load_at_run_time" ${WORK_DIR}/example/load_at_run_time ${prefix}/${LIBDIR}/libvyr3a.so.${major})
+if(NOT run_output MATCHES "at run time: both halves answer")
+  message(FATAL_ERROR "load_at_run_time printed:\n${run_output}")
+endif()
+run("load_at_run_time by SONAME" ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR}
+  ${WORK_DIR}/example/load_at_run_time)
+if(NOT run_output MATCHES "libvyr3a.so.${major} \\(VYR3A_${major}\\) at run time: both halves answer")
+  message(FATAL_ERROR "load_at_run_time by SONAME printed:\n${run_output}")
+endif()
