@@ -650,9 +650,9 @@ const RandomCase kRandomCases[] = {
     {"ChildStatisticsMatchThePlainWalkOnRandomFrames", 123, 700, child_statistics},
     {"WhiteKernelLimitsAndChildThresholdEdges", 2024, 200, white_limits_and_child_thresholds},
     {"GreenGainOf512AndWindowEdgesInsideGroups", 512, 240, green_512_and_window_edges},
-    {"WhiteLevelsAtTheirChannelLimitsAndLumaBandsAcrossTheSignBit", 4242, 300, white_channel_limits},
+    {"WhiteChannelLimitsAndLumaBandsOverSignBit", 4242, 300, white_channel_limits},
     {"SmallGainFillWithLevelsAroundTheSignedHalfword", 5150, 200, small_gain_fill},
-    {"GreyBlocksAtTheSixteenBitSumBoundTheLumaEdgesAndBetweenTwoBands", 1310, 160, grey_blocks},
+    {"GreyBlocksAt16BitSumLumaEdgesAndBandGaps", 1310, 160, grey_blocks},
     {"BlendingSumsMatchThePlainLoopsOnRandomParentBlocks", 31, 400, blending_sums, true},
 };
 
