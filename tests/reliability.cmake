@@ -17,7 +17,7 @@ add_test(NAME Reliability.TwoThreads COMMAND vyr3a_two_threads 200)
 
 # malloc is interposed by the program itself; the sanitizer runtimes own it in their builds.
 if(NOT VYR3A_SANITIZE AND NOT VYR3A_TSAN)
-  add_executable(vyr3a_alloc_count ${CMAKE_CURRENT_SOURCE_DIR}/rel/alloc_count.cpp)
+  add_executable(vyr3a_alloc_count ${CMAKE_CURRENT_SOURCE_DIR}/rel/alloc_count.cpp ${CMAKE_CURRENT_SOURCE_DIR}/rel/alloc_hooks.cpp)
   target_link_libraries(vyr3a_alloc_count PRIVATE vyr3a_rel_scene)
   add_test(NAME Reliability.NoAllocationPerFrame COMMAND vyr3a_alloc_count)
 endif()

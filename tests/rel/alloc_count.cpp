@@ -1,85 +1,18 @@
 // Counts heap allocations during frames after initialisation: malloc and its relatives and
-// every operator new are interposed here and counted while a window is open. Both halves
-// run every AE sync mode and every AWB method, with the debug switches off and then on
-// (dumps off), asking for the debug records and the mapping-index lookup as well, and AWB
-// frames without child buffers. Any allocation inside a window fails the test.
-#include <malloc.h>
-
-#include <atomic>
-#include <cerrno>
+// every operator new are interposed (tests/rel/alloc_hooks.cpp) and counted while a window is
+// open. Both halves run every AE sync mode and every AWB method, with the debug switches off
+// and then on (dumps off), asking for the debug records and the mapping-index lookup as well,
+// and AWB frames without child buffers. Any allocation inside a window fails the test.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "platform/platform.h"
+#include "tests/rel/alloc_hooks.h"
 #include "tests/rel/scene.h"
 #include "vyr3a/ae_debug_record.h"
 #include "vyr3a/awb_debug_record.h"
 #include "vyr3a/sync_ae.h"
 #include "vyr3a/sync_awb.h"
-
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void* __libc_memalign(size_t, size_t);
-extern "C" void __libc_free(void*);
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<unsigned long> g_allocs{0};
-inline void note() {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocs.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-extern "C" {
-void* malloc(size_t n) {
-    note();
-    return __libc_malloc(n);
-}
-void* calloc(size_t a, size_t b) {
-    note();
-    return __libc_calloc(a, b);
-}
-void* realloc(void* p, size_t n) {
-    note();
-    return __libc_realloc(p, n);
-}
-void* memalign(size_t a, size_t n) {
-    note();
-    return __libc_memalign(a, n);
-}
-void* aligned_alloc(size_t a, size_t n) {
-    note();
-    return __libc_memalign(a, n);
-}
-int posix_memalign(void** out, size_t a, size_t n) {
-    note();
-    void* p = __libc_memalign(a, n);
-    if (p == nullptr) return ENOMEM;
-    *out = p;
-    return 0;
-}
-void free(void* p) { __libc_free(p); }
-}
-
-void* operator new(size_t n) {
-    note();
-    void* p = __libc_malloc(n ? n : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](size_t n) { return operator new(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-    note();
-    return __libc_malloc(n ? n : 1);
-}
-void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { __libc_free(p); }
-void operator delete[](void* p) noexcept { __libc_free(p); }
-void operator delete(void* p, size_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
 
 namespace {
 
@@ -88,14 +21,10 @@ using namespace vyr3a_rel;
 void quiet_sink(void*, const char*, const char*) {}
 
 unsigned long window_begin() {
-    g_allocs.store(0);
-    g_counting.store(true);
+    alloc_window_begin();
     return 0;
 }
-unsigned long window_end() {
-    g_counting.store(false);
-    return g_allocs.load();
-}
+unsigned long window_end() { return alloc_window_end(); }
 
 int failures = 0;
 
