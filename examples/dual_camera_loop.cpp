@@ -7,7 +7,13 @@
 // Build against an installed libvyr3a, either way:
 //   find_package(vyr3a 1 REQUIRED)  +  target_link_libraries(app PRIVATE vyr3a::vyr3a)
 //   c++ -std=c++17 dual_camera_loop.cpp $(pkg-config --cflags --libs vyr3a)
+// Built with -DVYR3A_EXAMPLE_RECORD and libvyr3a_record (pkg-config vyr3a_record), both halves
+// go through the recorder: run with debug.sync2a.record=N (DEBUG_SYNC2A_RECORD=N on a
+// workstation) and the run leaves a capture that vyr3a-replay plays back.
 #include <vyr3a/vyr3a.h>
+#ifdef VYR3A_EXAMPLE_RECORD
+#include <vyr3a/record.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -155,9 +161,15 @@ int main() {
     awbInit.rPreferLvTuning.LV_TH_HIGH = 120;
     for (int k = 0; k < 21; ++k) awbInit.rPreferLvTuning.rLvPrefer[k] = SYNC_AWB_LV_PREFER_PAIR_T{512, 512};
 
-    // ---- 4. create and initialise both halves ----
+        // ---- 4. create and initialise both halves ----
+#ifdef VYR3A_EXAMPLE_RECORD
+    // The recorder's instances are used exactly as the library's own.
+    XelSyncAe* ae = vyr3a::record::wrap(XelSyncAe::createInstance());
+    XelSyncAwb* awb = vyr3a::record::wrap(XelSyncAwb::createInstance());
+#else
     XelSyncAe* ae = XelSyncAe::createInstance();
     XelSyncAwb* awb = XelSyncAwb::createInstance();
+#endif
     if (ae->SyncAeInit(&aeInit) != S_SYNC_OK || awb->SyncAwbInit(&awbInit) != S_SYNC_OK) {
         std::fprintf(stderr, "initialisation refused\n");
         return 1;

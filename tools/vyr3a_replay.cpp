@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <vector>
 
 #include "lib/capture.h"
 #include "lib/cli_common.h"
@@ -113,6 +114,72 @@ int run(int argc, char** argv) {
             }
             continue;
         }
+        if (item == CaptureReader::Item::AeInit || item == CaptureReader::Item::AwbInit) {
+            // Version 3: each initialisation where the recording had it.
+            if (ae == nullptr) ae = XelSyncAe::createInstance();
+            if (awb == nullptr) awb = XelSyncAwb::createInstance();
+            CapturedInit& in = reader.init();
+            if (item == CaptureReader::Item::AeInit) ae->SyncAeInit(&in.ae);
+            else
+                awb->SyncAwbInit(in.awb_record());
+            continue;
+        }
+        if (item == CaptureReader::Item::AeCall || item == CaptureReader::Item::AwbCall ||
+            item == CaptureReader::Item::Feature) {
+            if (ae == nullptr) ae = XelSyncAe::createInstance();
+            if (awb == nullptr) awb = XelSyncAwb::createInstance();
+            std::string line;
+            nlohmann::ordered_json j;
+            bool same = true, printed = true;
+            uint32_t number = 0;
+            const char* half = "AE";
+            if (item == CaptureReader::Item::AeCall) {
+                CapturedAeCall& c = reader.ae_call();
+                SYNC_AE_OUTPUT_STRUCT out;
+                std::memset(&out, 0, sizeof out);
+                const uint32_t rc = ae->SyncAeMain(c.has_in ? &c.in : nullptr, c.has_out ? &out : nullptr);
+                line = ae_call_text(c.number, rc, c.has_out ? &out : nullptr);
+                if (json) j = ae_call_json(c.number, rc, c.has_out ? &out : nullptr);
+                same = rc == c.rc && (!c.has_out || std::memcmp(&out, &c.out, sizeof out) == 0);
+                number = c.number;
+            } else if (item == CaptureReader::Item::AwbCall) {
+                CapturedAwbCall& c = reader.awb_call();
+                SYNC_AWB_OUTPUT_INFO_STRUCT out;
+                std::memset(&out, 0, sizeof out);
+                const uint32_t rc = awb->SyncAwbMain(c.record(), c.has_out ? &out : nullptr);
+                line = awb_call_text(c.number, rc, c.has_out ? &out : nullptr);
+                if (json) j = awb_call_json(c.number, rc, c.has_out ? &out : nullptr);
+                same = rc == c.rc && (!c.has_out || std::memcmp(&out, &c.out, sizeof out) == 0);
+                number = c.number;
+                half = "AWB";
+            } else {
+                // The debug records are asked for again and compared; other commands are not
+                // replayed (their inputs are not recorded).
+                const CapturedFeature& f = reader.feature();
+                printed = false;
+                if (f.filled.empty()) continue;
+                std::vector<uint8_t> rec(f.filled.size(), 0);
+                const uint32_t rc = f.half == 0 ? ae->SyncAeFeatureCtrl(f.cmd, rec.data(), nullptr)
+                                                : awb->SyncAwbFeatureCtrl(f.cmd, rec.data(), nullptr);
+                same = rc == f.rc && rec == f.filled;
+                number = f.after_calls;
+                half = f.half == 0 ? "AE debug record after call" : "AWB debug record after call";
+            }
+            if (!quiet && printed) {
+                if (json) {
+                    std::cout << (first_json ? "[\n" : ",\n") << j.dump();
+                    first_json = false;
+                } else {
+                    std::cout << line;
+                }
+            }
+            if (verify && !same) {
+                std::cerr << "vyr3a-replay: " << half << " " << (printed ? "call " : "") << number
+                          << ": outputs differ from the recorded ones\n";
+                ++mismatches;
+            }
+            continue;
+        }
         CapturedFrame& fr = reader.frame();
         SYNC_AE_OUTPUT_STRUCT ae_out;
         SYNC_AWB_OUTPUT_INFO_STRUCT awb_out;
@@ -162,7 +229,16 @@ int run(int argc, char** argv) {
             }
         }
     }
-    if (verify) {
+    if (reader.version() >= 3 && (reader.dropped(0) != 0 || reader.dropped(1) != 0))
+        std::cerr << "vyr3a-replay: the recorder dropped " << reader.dropped(0) << " AE and " << reader.dropped(1)
+                  << " AWB calls; the calls after a dropped one need not reproduce\n";
+    if (verify && reader.version() >= 3) {
+        if (mismatches > 0) {
+            std::cerr << "vyr3a-replay: " << mismatches << " of " << reader.calls_read() << " calls differ\n";
+            return finish(3);
+        }
+        std::cerr << "vyr3a-replay: all " << reader.calls_read() << " calls reproduce the recorded outputs\n";
+    } else if (verify) {
         if (mismatches > 0) {
             std::cerr << "vyr3a-replay: " << mismatches << " of " << reader.frames_read() << " frames differ\n";
             return finish(3);

@@ -3,6 +3,12 @@
 // inside stored records are written as zero so that a capture depends only on the data.
 #include "capture.h"
 
+#include "record/capture_chunks.h"
+#include "vyr3a/ae_debug_record.h"
+#include "vyr3a/awb_debug_record.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -403,10 +409,10 @@ bool CaptureReader::open(const std::string& path, std::string& err) {
               " at offset 16 (this reader needs little-endian " + hex32(kByteOrderMark) + ")";
         return false;
     }
-    if (version < kCaptureOldestVersion || version > kCaptureVersion) {
+    if (version < kCaptureOldestVersion || version > kCaptureNewestVersion) {
         err = "capture " + path + ": format version " + std::to_string(version) +
               " at offset 8; this reader reads versions " + std::to_string(kCaptureOldestVersion) + " to " +
-              std::to_string(kCaptureVersion);
+              std::to_string(kCaptureNewestVersion);
         return false;
     }
     version_ = version;
@@ -447,7 +453,21 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
         case kChunkAwbInit: chunk_name_ = "AWB init"; break;
         case kChunkFrame: chunk_name_ = "frame " + std::to_string(frames_); break;
         case kChunkEnd: chunk_name_ = "end marker"; break;
+        case vyr3a_capture::kChunkAeCall: chunk_name_ = "call " + std::to_string(calls_) + " (AE)"; break;
+        case vyr3a_capture::kChunkAwbCall: chunk_name_ = "call " + std::to_string(calls_) + " (AWB)"; break;
+        case vyr3a_capture::kChunkFeature: chunk_name_ = "feature control after call " + std::to_string(calls_); break;
         default: err = where() + ": unknown chunk type " + hex32(type); return Item::Error;
+    }
+    const bool call_chunk = type == vyr3a_capture::kChunkAeCall || type == vyr3a_capture::kChunkAwbCall ||
+                            type == vyr3a_capture::kChunkFeature;
+    if (type == kChunkFrame && version_ >= vyr3a_capture::kVersionCalls) {
+        err = where() + ": a frame chunk in a version-" + std::to_string(version_) +
+              " capture (calls are chunks of their own)";
+        return Item::Error;
+    }
+    if (call_chunk && version_ < vyr3a_capture::kVersionCalls) {
+        err = where() + ": a call chunk in a version-" + std::to_string(version_) + " capture";
+        return Item::Error;
     }
     if (len > kMaxChunk) {
         err = where() + ": chunk length " + std::to_string(len) + " is implausible";
@@ -468,7 +488,7 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
     }
     // From version 2 on a frame's payload is one zstd frame; its blobs are then read from the
     // decompressed bytes, and offsets in messages count within them.
-    bool packed = type == kChunkFrame && version_ >= 2;
+    bool packed = (type == kChunkFrame && version_ >= 2) || call_chunk;
     if (packed) {
         const unsigned long long size = ZSTD_getFrameContentSize(payload.data(), payload.size());
         if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > kMaxChunk) {
@@ -516,6 +536,10 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
         if (!br.blob(init_.awb, kAwbInitSize, false, "AWB init record", e) || !br.done(e)) return fail();
         have_awb_init_ = true;
     }
+    if (version_ >= vyr3a_capture::kVersionCalls && (type == kChunkAeInit || type == kChunkAwbInit)) {
+        init_.bind();
+        return type == kChunkAeInit ? Item::AeInit : Item::AwbInit;
+    }
     if (type == kChunkAeInit || type == kChunkAwbInit) {
         if (have_ae_init_ && have_awb_init_) {
             init_.bind();
@@ -523,6 +547,26 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
         }
         return next(err);
     }
+    if (type == kChunkEnd && version_ >= vyr3a_capture::kVersionCalls) {
+        uint32_t n = 0;
+        if (!br.u32v(n, "call count", e) || !br.u32v(dropped_[0], "dropped AE calls", e) ||
+            !br.u32v(dropped_[1], "dropped AWB calls", e) || !br.done(e))
+            return fail();
+        if (n != calls_) {
+            err = where() + ": the end marker counts " + std::to_string(n) + " calls but " + std::to_string(calls_) +
+                  " were read";
+            return Item::Error;
+        }
+        ended_ = true;
+        uint64_t end = static_cast<uint64_t>(std::ftell(f_));
+        if (end != size_) {
+            err = "capture " + path_ + ": " + std::to_string(size_ - end) +
+                  " bytes of data after the end marker (at offset " + std::to_string(end) + ")";
+            return Item::Error;
+        }
+        return Item::End;
+    }
+    if (call_chunk) return read_call_chunk(type, packed ? unpacked_ : payload, packed ? 0 : chunk_offset_ + 8, err);
     if (type == kChunkEnd) {
         uint32_t n = 0;
         if (!br.u32v(n, "frame count", e) || !br.done(e)) return fail();
@@ -600,6 +644,120 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
     fr.bind();
     ++frames_;
     return Item::Frame;
+}
+
+// ---- version 3: calls as chunks of their own ----
+
+void CapturedAeCall::bind() {
+    SYNC_AE_INPUT_INFO_STRUCT* ch[2] = {&in.main_ch, &in.sub_ch};
+    for (int c = 0; c < 2; ++c) {
+        CapturedAeCam& k = cam[c];
+        auto* pl = k.pline.empty() ? nullptr : reinterpret_cast<SYNC_AE_PLINE_INFO_STRUCT*>(k.pline.data());
+        if (pl != nullptr) pl->pEvSetting = k.table.empty() ? nullptr : reinterpret_cast<strEvSetting*>(k.table.data());
+        ch[c]->pPlineInfo = pl;
+        ch[c]->pAeNvram = k.nvram.empty() ? nullptr : reinterpret_cast<SYNC_AE_NVRAM_STRUCT*>(k.nvram.data());
+        ch[c]->rAaoBuf.pAaoBuf = k.aao.empty() ? nullptr : k.aao.data();
+    }
+}
+
+void CapturedAwbCall::bind() {
+    SYNC_AWB_INPUT_INFO_STRUCT* a = record();
+    if (a == nullptr) return;
+    a->rMainCam.pAaoBuf = child[0].empty() ? nullptr : child[0].data();
+    a->rMain2Cam.pAaoBuf = child[1].empty() ? nullptr : child[1].data();
+}
+
+CaptureReader::Item CaptureReader::read_call_chunk(uint32_t type, const std::vector<uint8_t>& payload, uint64_t base,
+                                                   std::string& err) {
+    using namespace vyr3a_capture;
+    BlobReader br(payload, base);
+    std::string e;
+    auto fail = [&]() {
+        err = where() + ": " + e;
+        return Item::Error;
+    };
+    if (type == kChunkFeature) {
+        CapturedFeature& f = feature_;
+        if (!br.u32v(f.half, "half", e) || !br.u32v(f.after_calls, "call count", e) || !br.u32v(f.cmd, "command", e) ||
+            !br.u32v(f.rc, "result code", e))
+            return fail();
+        if (f.half > kHalfAwb) {
+            err = where() + ": half " + std::to_string(f.half) + " (0 is AE, 1 AWB)";
+            return Item::Error;
+        }
+        // The record the command filled, as long as the command's record, or empty.
+        size_t n = 0;
+        if (f.half == kHalfAe && f.cmd == SYNC_AE_FEATURE_GET_DEBUG_INFO)
+            n = sizeof(dbg_cam_vyr_param_3::VYR_AE_DEBUG_INFO_T);
+        else if (f.half == kHalfAwb && f.cmd == SYNC_AWB_FEATURE_GET_DEBUG_INFO)
+            n = sizeof(dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T);
+        if (!br.blob(f.filled, n, true, "filled record", e) || !br.done(e)) return fail();
+        return Item::Feature;
+    }
+    if (!(type == kChunkAeCall
+              ? br.u32v(ae_call_.number, "call number", e) && br.u32v(ae_call_.rc, "result code", e)
+              : br.u32v(awb_call_.number, "call number", e) && br.u32v(awb_call_.rc, "result code", e)))
+        return fail();
+    ++calls_;
+    if (type == kChunkAeCall) {
+        CapturedAeCall& c = ae_call_;
+        std::vector<uint8_t> rec;
+        if (!br.blob(rec, kAeInSize, true, "AE input record", e)) return fail();
+        c.has_in = !rec.empty();
+        for (CapturedAeCam& k : c.cam) k = CapturedAeCam{};
+        if (c.has_in) {
+            std::memcpy(&c.in, rec.data(), kAeInSize);
+            const char* names[2] = {"main", "sub"};
+            const SYNC_AE_INPUT_INFO_STRUCT* ch[2] = {&c.in.main_ch, &c.in.sub_ch};
+            for (int i = 0; i < 2; ++i) {
+                CapturedAeCam& k = c.cam[i];
+                std::string what = std::string(names[i]) + " P-line record";
+                if (!br.blob(k.pline, kPlineSize, true, what.c_str(), e)) return fail();
+                size_t n = 0;
+                if (!k.pline.empty()) {
+                    uint32_t num;
+                    std::memcpy(&num, k.pline.data() + offsetof(SYNC_AE_PLINE_INFO_STRUCT, u4IndexNum), 4);
+                    n = pline_entries(num) * sizeof(strEvSetting);
+                }
+                what = std::string(names[i]) + " P-line table";
+                if (!br.blob(k.table, n, true, what.c_str(), e)) return fail();
+                what = std::string(names[i]) + " NVRAM record";
+                if (!br.blob(k.nvram, kNvramSize, true, what.c_str(), e)) return fail();
+                what = std::string(names[i]) + " AE statistics";
+                const uint64_t stats = ae_stats_bytes(ch[i]->rAaoBuf.u4LineSize);
+                if (stats > kMaxChunk) {
+                    if (!br.blob(k.aao, 0, false, what.c_str(), e)) return fail();
+                } else if (!br.blob(k.aao, static_cast<size_t>(stats), true, what.c_str(), e)) {
+                    return fail();
+                }
+            }
+        }
+        std::vector<uint8_t> out;
+        if (!br.blob(out, kAeOutSize, true, "AE output record", e) || !br.done(e)) return fail();
+        c.has_out = !out.empty();
+        if (c.has_out) std::memcpy(&c.out, out.data(), kAeOutSize);
+        if (c.has_in) c.bind();
+        return Item::AeCall;
+    }
+    CapturedAwbCall& c = awb_call_;
+    if (!br.blob(c.in, kAwbInSize, true, "AWB input record", e)) return fail();
+    c.child[0].clear();
+    c.child[1].clear();
+    if (!c.in.empty()) {
+        const SYNC_AWB_CAM_INFO_STRUCT* cams[2] = {&c.record()->rMainCam, &c.record()->rMain2Cam};
+        for (int i = 0; i < 2; ++i) {
+            const uint32_t nx = cams[i]->u4ParentBlkNumX, ny = cams[i]->u4ParentBlkNumY;
+            std::string what = std::string(i == 0 ? "main" : "main2") + " child-block statistics";
+            const size_t n = nx > kMaxParentX || ny > kMaxParentY ? 0 : static_cast<size_t>(child_stats_bytes(nx, ny));
+            if (!br.blob(c.child[i], n, true, what.c_str(), e)) return fail();
+        }
+    }
+    std::vector<uint8_t> out;
+    if (!br.blob(out, kAwbOutSize, true, "AWB output record", e) || !br.done(e)) return fail();
+    c.has_out = !out.empty();
+    if (c.has_out) std::memcpy(&c.out, out.data(), kAwbOutSize);
+    c.bind();
+    return Item::AwbCall;
 }
 
 }  // namespace vyr3a_tools

@@ -21,6 +21,9 @@ constexpr char kCaptureMagic[8] = {'V', 'Y', 'R', '3', 'A', 'C', 'A', 'P'};
 // is still read.
 constexpr uint32_t kCaptureVersion = 2;
 constexpr uint32_t kCaptureOldestVersion = 1;
+// Version 3 (the recorder's, record/capture_chunks.h) holds the calls of each half as chunks of
+// their own; readers take it too.
+constexpr uint32_t kCaptureNewestVersion = 3;
 constexpr uint32_t kCaptureHeaderSize = 32;
 constexpr uint32_t kByteOrderMark = 0x01020304u;
 
@@ -72,6 +75,36 @@ struct CapturedFrame {
     SYNC_AWB_INPUT_INFO_STRUCT* awb_record() { return reinterpret_cast<SYNC_AWB_INPUT_INFO_STRUCT*>(awb_in.data()); }
 };
 
+// One recorded call of a half (version 3): its number within the half, result code, inputs as
+// handed over (has_in false: a null input pointer) and outputs (has_out false: a null output).
+struct CapturedAeCall {
+    uint32_t number = 0, rc = 0;
+    bool has_in = false, has_out = false;
+    SYNC_AE_INPUT_STRUCT in{};
+    CapturedAeCam cam[2];
+    SYNC_AE_OUTPUT_STRUCT out{};
+    void bind();
+};
+
+struct CapturedAwbCall {
+    uint32_t number = 0, rc = 0;
+    bool has_out = false;
+    std::vector<uint8_t> in;        // SYNC_AWB_INPUT_INFO_STRUCT, or empty for a null pointer
+    std::vector<uint8_t> child[2];  // child-block statistics of main and main2, or empty
+    SYNC_AWB_OUTPUT_INFO_STRUCT out{};
+    void bind();
+    SYNC_AWB_INPUT_INFO_STRUCT* record() {
+        return in.empty() ? nullptr : reinterpret_cast<SYNC_AWB_INPUT_INFO_STRUCT*>(in.data());
+    }
+};
+
+// A feature-control call (version 3): half (0 AE, 1 AWB), the calls of that half before it,
+// command, result code and the record it filled (empty when the recorder keeps none).
+struct CapturedFeature {
+    uint32_t half = 0, after_calls = 0, cmd = 0, rc = 0;
+    std::vector<uint8_t> filled;
+};
+
 class CaptureWriter {
 public:
     ~CaptureWriter();
@@ -104,7 +137,9 @@ private:
 // the byte offset where the reader stopped.
 class CaptureReader {
 public:
-    enum class Item { Properties, Init, Frame, End, Error };
+    // Versions 1 and 2 give Init once both initialisation chunks were read, then Frames; version
+    // 3 gives AeInit and AwbInit for each initialisation chunk and a call item per call chunk.
+    enum class Item { Properties, Init, Frame, End, Error, AeInit, AwbInit, AeCall, AwbCall, Feature };
     ~CaptureReader();
     // On a failure `err` is the reason alone ("cannot write: ..."); the caller names the file.
     bool open(const std::string& path, std::string& err);
@@ -115,6 +150,12 @@ public:
     CapturedFrame& frame() { return frame_; }
     uint32_t frames_read() const { return frames_; }
     uint32_t version() const { return version_; }
+    // Version 3: after AeCall, AwbCall or Feature; the end marker's dropped-call counts.
+    CapturedAeCall& ae_call() { return ae_call_; }
+    CapturedAwbCall& awb_call() { return awb_call_; }
+    const CapturedFeature& feature() const { return feature_; }
+    uint32_t calls_read() const { return calls_; }
+    uint32_t dropped(int half) const { return dropped_[half]; }
 
 private:
     bool read_exact(void* p, size_t n, const char* what, std::string& err);
@@ -132,6 +173,12 @@ private:
     Properties props_;
     CapturedInit init_;
     CapturedFrame frame_;
+    Item read_call_chunk(uint32_t type, const std::vector<uint8_t>& payload, uint64_t base, std::string& err);
+    CapturedAeCall ae_call_;
+    CapturedAwbCall awb_call_;
+    CapturedFeature feature_;
+    uint32_t calls_ = 0;
+    uint32_t dropped_[2] = {0, 0};
 };
 
 }  // namespace vyr3a_tools

@@ -307,6 +307,15 @@ nlohmann::ordered_json gain_json(const AWB_GAIN_T& g, int32_t cct) {
     return j;
 }
 
+// "main=R,G,B cct=C sub=R,G,B cct=C" and a newline.
+std::string awb_gains_text(const SYNC_AWB_OUTPUT_INFO_STRUCT& awb) {
+    char b[200];
+    std::snprintf(b, sizeof b, "main=%d,%d,%d cct=%d sub=%d,%d,%d cct=%d\n", awb.rMainAwbGain.i4R, awb.rMainAwbGain.i4G,
+                  awb.rMainAwbGain.i4B, awb.i4MainCCT, awb.rSubAwbGain.i4R, awb.rSubAwbGain.i4G, awb.rSubAwbGain.i4B,
+                  awb.i4SubCCT);
+    return b;
+}
+
 }  // namespace
 
 std::string outputs_text(uint32_t frame, const SYNC_AE_OUTPUT_STRUCT& ae, const SYNC_AWB_OUTPUT_INFO_STRUCT& awb) {
@@ -314,11 +323,48 @@ std::string outputs_text(uint32_t frame, const SYNC_AE_OUTPUT_STRUCT& ae, const 
     ae_cam_text(s, "main", ae.main_ch);
     s += " | ";
     ae_cam_text(s, "sub", ae.sub_ch);
-    char b[200];
-    std::snprintf(b, sizeof b, " | awb main=%d,%d,%d cct=%d sub=%d,%d,%d cct=%d\n", awb.rMainAwbGain.i4R,
-                  awb.rMainAwbGain.i4G, awb.rMainAwbGain.i4B, awb.i4MainCCT, awb.rSubAwbGain.i4R, awb.rSubAwbGain.i4G,
-                  awb.rSubAwbGain.i4B, awb.i4SubCCT);
-    return s + b;
+    return s + " | awb " + awb_gains_text(awb);
+}
+
+std::string ae_call_text(uint32_t number, uint32_t rc, const SYNC_AE_OUTPUT_STRUCT* ae) {
+    char b[64];
+    std::snprintf(b, sizeof b, "ae call %u rc 0x%08X ", number, rc);
+    std::string s = b;
+    if (ae == nullptr) return s + "(no output record)\n";
+    ae_cam_text(s, "main", ae->main_ch);
+    s += " | ";
+    ae_cam_text(s, "sub", ae->sub_ch);
+    return s + "\n";
+}
+
+std::string awb_call_text(uint32_t number, uint32_t rc, const SYNC_AWB_OUTPUT_INFO_STRUCT* awb) {
+    char b[64];
+    std::snprintf(b, sizeof b, "awb call %u rc 0x%08X ", number, rc);
+    return std::string(b) + (awb == nullptr ? "(no output record)\n" : awb_gains_text(*awb));
+}
+
+nlohmann::ordered_json ae_call_json(uint32_t number, uint32_t rc, const SYNC_AE_OUTPUT_STRUCT* ae) {
+    nlohmann::ordered_json j;
+    j["half"] = "ae";
+    j["call"] = number;
+    j["rc"] = rc;
+    if (ae != nullptr) {
+        j["ae"]["main"] = ae_cam_json(ae->main_ch);
+        j["ae"]["sub"] = ae_cam_json(ae->sub_ch);
+    }
+    return j;
+}
+
+nlohmann::ordered_json awb_call_json(uint32_t number, uint32_t rc, const SYNC_AWB_OUTPUT_INFO_STRUCT* awb) {
+    nlohmann::ordered_json j;
+    j["half"] = "awb";
+    j["call"] = number;
+    j["rc"] = rc;
+    if (awb != nullptr) {
+        j["awb"]["main"] = gain_json(awb->rMainAwbGain, awb->i4MainCCT);
+        j["awb"]["sub"] = gain_json(awb->rSubAwbGain, awb->i4SubCCT);
+    }
+    return j;
 }
 
 nlohmann::ordered_json outputs_json(uint32_t frame, const SYNC_AE_OUTPUT_STRUCT& ae,

@@ -52,5 +52,11 @@ nlohmann::ordered_json debug_json(const DecodedRecord& rec);
 std::string outputs_text(uint32_t frame, const SYNC_AE_OUTPUT_STRUCT& ae, const SYNC_AWB_OUTPUT_INFO_STRUCT& awb);
 nlohmann::ordered_json outputs_json(uint32_t frame, const SYNC_AE_OUTPUT_STRUCT& ae,
                                     const SYNC_AWB_OUTPUT_INFO_STRUCT& awb);
+// One call of one half as a capture of version 3 holds it: its number within the half, result
+// code and outputs (nullptr: the call had no output record).
+std::string ae_call_text(uint32_t number, uint32_t rc, const SYNC_AE_OUTPUT_STRUCT* ae);
+std::string awb_call_text(uint32_t number, uint32_t rc, const SYNC_AWB_OUTPUT_INFO_STRUCT* awb);
+nlohmann::ordered_json ae_call_json(uint32_t number, uint32_t rc, const SYNC_AE_OUTPUT_STRUCT* ae);
+nlohmann::ordered_json awb_call_json(uint32_t number, uint32_t rc, const SYNC_AWB_OUTPUT_INFO_STRUCT* awb);
 
 }  // namespace vyr3a_tools

@@ -1,0 +1,11 @@
+# zstd (libzstd-dev) as VYR3A_ZSTD: its CMake package where Debian ships one, else pkg-config.
+if(NOT DEFINED VYR3A_ZSTD)
+  find_package(zstd CONFIG QUIET)
+  if(TARGET zstd::libzstd_shared)
+    set(VYR3A_ZSTD zstd::libzstd_shared)
+  else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(VYR3A_LIBZSTD REQUIRED IMPORTED_TARGET GLOBAL libzstd)
+    set(VYR3A_ZSTD PkgConfig::VYR3A_LIBZSTD)
+  endif()
+endif()
