@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #if defined(__ANDROID__)
 #include <android/log.h>
@@ -60,7 +61,13 @@ void log_line(const char* fmt, ...) {
 
 #else
 
+std::atomic<int> g_record_property{-1};
+
+void set_record_property(int n) { g_record_property.store(n < 0 ? -1 : n, std::memory_order_relaxed); }
+
 int record_slots_property() {
+    const int set = g_record_property.load(std::memory_order_relaxed);
+    if (set >= 0) return set;
     const char* v = getenv("DEBUG_SYNC2A_RECORD");
     return v == nullptr ? 0 : atoi(v);
 }

@@ -12,6 +12,11 @@ namespace vyr3a_record {
 // The property's value read as atoi reads it (0 when missing); called once per call.
 int record_slots_property();
 
+// Host builds only, for tests that switch recording on and off while both halves run (the
+// environment cannot change safely under running threads): a value that replaces the
+// environment's DEBUG_SYNC2A_RECORD; a negative value returns to the environment.
+void set_record_property(int n);
+
 // Every debug.sync2a.* property set now, sorted by name (the capture's PROP chunk).
 std::vector<std::pair<std::string, std::string>> current_properties();
 

@@ -104,6 +104,7 @@ public:
             for (Ring& g : r->half) pending += g.head.load() - g.tail.load();
         if (open_.load() && epoch() != open_epoch_.load()) ++pending;
         s.pending = static_cast<uint32_t>(pending);
+        s.dropped = dropped_total_.load();
         return s;
     }
 
@@ -120,7 +121,7 @@ private:
     std::atomic<uint32_t> early_drops_[2] = {{0}, {0}};
     std::atomic<uint32_t> max_line_{kMinAeLineSize};
     std::atomic<bool> stop_{false};
-    std::atomic<uint32_t> written_{0}, failed_{0};
+    std::atomic<uint32_t> written_{0}, failed_{0}, dropped_total_{0};
     std::atomic<bool> open_{false};
     std::atomic<uint32_t> open_epoch_{0};
     std::mutex start_mutex_;
@@ -159,6 +160,8 @@ void Recorder::allocate(uint32_t n) {
         log_line("cannot allocate %u slots of %zu + %zu bytes; not recording", n, bytes[0], bytes[1]);
         return;
     }
+    // Every page is touched here, so that the HAL's thread never takes a page fault in a slot.
+    std::memset(r->memory.get(), 0, total);
     uint8_t* p = r->memory.get();
     for (int h = 0; h < 2; ++h) {
         r->half[h].mem = p;
@@ -217,6 +220,7 @@ void Recorder::close_capture() {
                          big, r->half[h].slot_bytes - kSlotHeader);
         }
     }
+    dropped_total_.fetch_add(dropped[0] + dropped[1]);
     if (file_.is_open()) {
         std::string path, err;
         if (file_.close(calls_, dropped[0], dropped[1], path, err)) {

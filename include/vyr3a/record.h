@@ -16,18 +16,21 @@
 #include "vyr3a/sync_ae.h"
 #include "vyr3a/sync_awb.h"
 
+// The names libvyr3a_record exports (the library's own carry VYR3A_EXPORT).
+#define VYR3A_RECORD_EXPORT __attribute__((visibility("default")))
+
 namespace vyr3a {
 namespace record {
 
 // Returns an instance that forwards every operation to `inner` (nullptr for nullptr). The
 // first wrap starts the writer thread. destroyInstance on the wrapper hands the capture over,
 // destroys `inner` and frees the wrapper.
-VYR3A_EXPORT XelSyncAe* wrap(XelSyncAe* inner);
-VYR3A_EXPORT XelSyncAwb* wrap(XelSyncAwb* inner);
+VYR3A_RECORD_EXPORT XelSyncAe* wrap(XelSyncAe* inner);
+VYR3A_RECORD_EXPORT XelSyncAwb* wrap(XelSyncAwb* inner);
 
 // Hands what was recorded so far over to the writer thread, which writes it as one capture;
 // returns at once. Recording goes on into the next capture.
-VYR3A_EXPORT void flush();
+VYR3A_RECORD_EXPORT void flush();
 
 // What the writer thread has done so far (for tests and for a HAL's own diagnostics).
 struct Status {
@@ -35,8 +38,9 @@ struct Status {
     uint32_t write_failures;    // captures that could not be written
     uint32_t slots;             // slots per half, 0 before recording was first switched on
     uint32_t pending;           // calls recorded and not yet in a file, plus captures handed over
+    uint32_t dropped;           // calls not recorded for want of a free slot, in captures closed so far
 };
-VYR3A_EXPORT Status status();
+VYR3A_RECORD_EXPORT Status status();
 
 }  // namespace record
 }  // namespace vyr3a

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "record/record_platform.h"
 #include "tests/record/record_scene.h"
 
 namespace {
@@ -61,7 +62,8 @@ void run_awb(unsigned frames) {
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const unsigned frames = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 400;
-    // The variables exist before the threads start; the main thread only changes their values.
+    // The environment is set before the threads start; recording is switched through the
+    // recorder's in-process property (the environment cannot change under running threads).
     ::setenv("VYR3A_DUMP_DIR", argv[1], 1);
     ::setenv("DEBUG_SYNC2A_RECORD", "16", 1);
     vyr3a::platform::set_log_sink(quiet_sink, nullptr);
@@ -69,8 +71,8 @@ int main(int argc, char** argv) {
     std::thread awb(run_awb, frames);
     for (unsigned i = 0; g_running.load() > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        if (i % 10 == 4) ::setenv("DEBUG_SYNC2A_RECORD", "0", 1);
-        if (i % 10 == 6) ::setenv("DEBUG_SYNC2A_RECORD", "16", 1);
+        if (i % 10 == 4) vyr3a_record::set_record_property(0);
+        if (i % 10 == 6) vyr3a_record::set_record_property(16);
         if (i % 10 == 8) vyr3a::record::flush();
     }
     ae.join();
