@@ -1,7 +1,8 @@
 # Installs the library and the tools into a scratch prefix, moves the prefix elsewhere and
 # uses it from there as an integrator would: each installed tool runs, a small consumer and a
 # strict-warnings consumer that takes the address of every exported name build and run
-# through find_package(vyr3a) and through pkg-config, the example builds and runs both ways,
+# through find_package(vyr3a) and through pkg-config, the example builds and runs both ways
+# (and through the installed recorder, leaving a capture the installed replay reproduces),
 # and the version agrees across vyr3a/version.h, the CMake package, pkg-config and the SONAME.
 # Sanitized libraries need their runtime loaded first, which a plain consumer does not do, so
 # only plain builds run it.

@@ -178,3 +178,25 @@ run("load_at_run_time by SONAME" ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefi
 if(NOT run_output MATCHES "libvyr3a.so.${major} \\(VYR3A_${major}\\) at run time: both halves answer")
   message(FATAL_ERROR "load_at_run_time by SONAME printed:\n${run_output}")
 endif()
+
+# ---- the example through the installed recorder: same output, a capture the installed
+# replay reproduces ----
+if(EXISTS ${WORK_DIR}/example/dual_camera_loop_recorded)
+  foreach(exe dual_camera_loop_recorded dual_camera_loop_recorded_pc)
+    set(dir ${WORK_DIR}/captures_${exe})
+    file(MAKE_DIRECTORY ${dir})
+    run("${exe}" ${CMAKE_COMMAND} -E env DEBUG_SYNC2A_RECORD=16 VYR3A_DUMP_DIR=${dir} VYR3A_LOG=${dir}/log
+      ${WORK_DIR}/example/${exe})
+    if(NOT run_output STREQUAL cmake_output)
+      message(FATAL_ERROR "${exe} printed:\n${run_output}\ninstead of:\n${cmake_output}")
+    endif()
+    file(GLOB captures ${dir}/*.vcap)
+    list(LENGTH captures n)
+    if(NOT n EQUAL 1)
+      message(FATAL_ERROR "${exe} left ${n} captures in ${dir}")
+    endif()
+    if(EXISTS ${prefix}/${BINDIR}/vyr3a-replay)
+      run("vyr3a-replay --verify of ${exe}'s capture" ${prefix}/${BINDIR}/vyr3a-replay --verify -q ${captures})
+    endif()
+  endforeach()
+endif()
