@@ -13,6 +13,12 @@ constexpr uint32_t fourcc(char a, char b, char c, char d) {
            (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
 }
 
+// The chunks every version has.
+constexpr uint32_t kChunkProps = fourcc('P', 'R', 'O', 'P');
+constexpr uint32_t kChunkAeInit = fourcc('A', 'E', 'I', 'N');
+constexpr uint32_t kChunkAwbInit = fourcc('A', 'W', 'I', 'N');
+constexpr uint32_t kChunkEnd = fourcc('E', 'N', 'D', ' ');
+
 constexpr uint32_t kVersionCalls = 3;                           // the first version with call chunks
 constexpr uint32_t kChunkAeCall = fourcc('A', 'E', 'C', 'L');   // one SyncAeMain
 constexpr uint32_t kChunkAwbCall = fourcc('A', 'W', 'C', 'L');  // one SyncAwbMain

@@ -19,7 +19,6 @@ namespace {
 
 // zstd's default level, as the simulator's captures use.
 constexpr int kZstdLevel = 3;
-constexpr uint32_t kChunkEnd = vyr3a_capture::fourcc('E', 'N', 'D', ' ');
 
 uint32_t crc32(const uint8_t* p, size_t n) {
     static const struct Table {
@@ -72,12 +71,6 @@ bool CaptureFile::write_all(const void* p, size_t n, std::string& err) {
 }
 
 bool CaptureFile::open(const std::string& dir, uint32_t number, std::string& err) {
-    abandon();
-    if (cctx_ == nullptr) cctx_ = ZSTD_createCCtx();
-    if (cctx_ == nullptr) {
-        err = "no memory for the compressor";
-        return false;
-    }
     if (::mkdir(dir.c_str(), 0770) != 0 && errno != EEXIST) {
         err = "cannot create the directory " + dir + ": " + errno_text(errno);
         return false;
@@ -88,7 +81,17 @@ bool CaptureFile::open(const std::string& dir, uint32_t number, std::string& err
     localtime_r(&now, &t);
     snprintf(name, sizeof name, "/capture-%04d%02d%02d-%02d%02d%02d-%d-%u.vcap", t.tm_year + 1900, t.tm_mon + 1,
              t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(getpid()), number);
-    final_ = dir + name;
+    return open_as(dir + name, err);
+}
+
+bool CaptureFile::open_as(const std::string& final_path, std::string& err) {
+    abandon();
+    if (cctx_ == nullptr) cctx_ = ZSTD_createCCtx();
+    if (cctx_ == nullptr) {
+        err = "no memory for the compressor";
+        return false;
+    }
+    final_ = final_path;
     temp_ = final_ + ".part";
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
     if (fd_ < 0) {
@@ -131,7 +134,7 @@ bool CaptureFile::close(uint32_t calls, uint32_t dropped_ae, uint32_t dropped_aw
     le32(end, calls);
     le32(end + 4, dropped_ae);
     le32(end + 8, dropped_awb);
-    if (!chunk(kChunkEnd, end, sizeof end, false, err)) return abandon(), false;
+    if (!chunk(vyr3a_capture::kChunkEnd, end, sizeof end, false, err)) return abandon(), false;
     if (::fsync(fd_) != 0) {
         err = "cannot write " + temp_ + ": " + errno_text(errno);
         return abandon(), false;

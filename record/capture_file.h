@@ -18,8 +18,11 @@ public:
     CaptureFile(const CaptureFile&) = delete;
     CaptureFile& operator=(const CaptureFile&) = delete;
 
-    // Creates the temporary file and writes the header; `err` says why not.
+    // Creates the temporary file for capture `number` in `dir` (named by the date, time and
+    // process) and writes the header; `err` says why not.
     bool open(const std::string& dir, uint32_t number, std::string& err);
+    // The same for a capture to be renamed to `final_path`.
+    bool open_as(const std::string& final_path, std::string& err);
     bool is_open() const { return fd_ >= 0; }
     // Writes one chunk; `compress` stores the payload as one zstd frame.
     bool chunk(uint32_t type, const uint8_t* payload, size_t n, bool compress, std::string& err);

@@ -26,9 +26,6 @@ namespace {
 using namespace vyr3a_capture;
 
 constexpr uint32_t kMaxSlots = 900;
-constexpr uint32_t kChunkProps = fourcc('P', 'R', 'O', 'P');
-constexpr uint32_t kChunkAeInit = fourcc('A', 'E', 'I', 'N');
-constexpr uint32_t kChunkAwbInit = fourcc('A', 'W', 'I', 'N');
 
 // Each slot starts with its chunk type, the capture number it belongs to and its length.
 constexpr size_t kSlotHeader = 16;

@@ -45,3 +45,12 @@ if(NOT VYR3A_SANITIZE AND NOT VYR3A_TSAN)
   add_test(NAME Record.NoAllocationPerFrame
     COMMAND vyr3a_record_alloc_count ${CMAKE_CURRENT_BINARY_DIR}/record_alloc)
 endif()
+
+# vyr3a-replay --check over a table of damaged captures, one finding each.
+add_executable(vyr3a_damaged_captures ${CMAKE_CURRENT_SOURCE_DIR}/record/damaged_captures.cpp)
+target_link_libraries(vyr3a_damaged_captures PRIVATE vyr3a_rel_scene vyr3a_record_static)
+if(TARGET vyr3a-replay)
+  add_test(NAME Replay.CheckFindsEachDamage
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record/check_table.sh $<TARGET_FILE:vyr3a_damaged_captures>
+      $<TARGET_FILE:vyr3a-replay> ${CMAKE_CURRENT_BINARY_DIR}/check_table)
+endif()

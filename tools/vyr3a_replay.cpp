@@ -6,10 +6,12 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <map>
 #include <vector>
 
 #include "lib/capture.h"
 #include "lib/cli_common.h"
+#include "lib/contract_check.h"
 #include "lib/debug_fields.h"
 #include "vyr3a/ae_debug_record.h"
 #include "vyr3a/awb_debug_record.h"
@@ -33,9 +35,70 @@ std::string save(const std::string& path, const void* p, size_t n) {
     return wrote && closed ? "" : "cannot write: " + errno_text(e);
 }
 
+// --check: every finding of the contract check, then the summary; 0 clean, 1 with findings or
+// when the capture cannot be read to its end.
+int check_capture(const std::string& path) {
+    CaptureReader reader;
+    std::string err;
+    if (!reader.open(path, err)) {
+        std::cerr << "vyr3a-replay: " << err << "\n";
+        return kExitFailure;
+    }
+    ContractCheck check;
+    size_t shown = 0;
+    auto show = [&]() {
+        for (; shown < check.findings().size(); ++shown) std::cout << finding_text(check.findings()[shown]) << "\n";
+    };
+    uint32_t calls = 0;
+    for (;;) {
+        const CaptureReader::Item item = reader.next(err);
+        if (item == CaptureReader::Item::Error) {
+            show();
+            std::cout.flush();
+            std::cerr << "vyr3a-replay: " << err << "\n";
+            return kExitFailure;
+        }
+        if (item == CaptureReader::Item::End) break;
+        switch (item) {
+            case CaptureReader::Item::Init:
+                check.ae_init(reader.init());
+                check.awb_init(reader.init());
+                break;
+            case CaptureReader::Item::AeInit: check.ae_init(reader.init()); break;
+            case CaptureReader::Item::AwbInit: check.awb_init(reader.init()); break;
+            case CaptureReader::Item::Frame:
+                check.frame(reader.frame());
+                calls += 2;
+                break;
+            case CaptureReader::Item::AeCall:
+                check.ae_call(reader.ae_call());
+                ++calls;
+                break;
+            case CaptureReader::Item::AwbCall:
+                check.awb_call(reader.awb_call());
+                ++calls;
+                break;
+            default: break;
+        }
+        show();
+    }
+    std::map<std::string, size_t> kinds;
+    for (const Finding& f : check.findings()) ++kinds[f.kind];
+    std::string by_kind;
+    for (const auto& k : kinds) by_kind += (by_kind.empty() ? " (" : ", ") + std::to_string(k.second) + " " + k.first;
+    if (!by_kind.empty()) by_kind += ")";
+    std::cout << "check: " << check.findings().size() << " finding" << (check.findings().size() == 1 ? "" : "s")
+              << " in " << calls << " calls" << by_kind << "\n";
+    if (reader.version() >= 3 && (reader.dropped(0) != 0 || reader.dropped(1) != 0))
+        std::cout << "check: the recorder dropped " << reader.dropped(0) << " AE and " << reader.dropped(1)
+                  << " AWB calls, which were not checked\n";
+    if (!stdout_written(kTool)) return kExitFailure;
+    return check.findings().empty() ? kExitOk : kExitFailure;
+}
+
 int run(int argc, char** argv) {
     std::string path, debug_dir, log_path;
-    bool json = false, keep_env = false, verify = false, quiet = false;
+    bool json = false, keep_env = false, verify = false, quiet = false, check = false;
     CLI::App app{
         "vyr3a-replay: re-runs a vyr3a-sim --record capture through the library and prints the outputs of "
         "every frame."};
@@ -44,11 +107,15 @@ int run(int argc, char** argv) {
     app.add_option("--save-debug", debug_dir,
                    "write each frame's AE and AWB debug records to DIR/frame_NNNNNN_{ae,awb}.bin");
     app.add_flag("--verify", verify, "compare each frame's outputs, byte for byte, with those in the capture");
+    app.add_flag("--check", check,
+                 "run nothing: report every input outside the integration guide's contract, per call and field, "
+                 "with what the library does with it; exit 1 with findings");
     app.add_flag("--keep-env", keep_env,
                  "keep the debug.sync2a.* properties of this environment instead of the capture's");
     app.add_option("--log", log_path, "library log file (default: discarded unless VYR3A_LOG is set)");
     app.add_flag("-q,--quiet", quiet, "print no per-frame outputs");
-    app.footer(std::string(exit_codes_help()) + " With --verify, 3 when some frames' outputs differ.");
+    app.footer(std::string(exit_codes_help()) +
+               " With --verify, 3 when some frames' outputs differ. With --check, 1 when there are findings.");
     int rc = kExitOk;
     if (!parse_command_line(app, argc, argv, kTool, rc)) return rc;
 
@@ -68,6 +135,7 @@ int run(int argc, char** argv) {
         return fail_line(kTool, "--save-debug " + debug_dir, why), created.undo(), kExitFailure;
     if (!(why = check_input_file(path, false)).empty())
         return fail_line(kTool, path, why), created.undo(), kExitFailure;
+    if (check) return check_capture(path);
     if (!log_path.empty()) ::setenv("VYR3A_LOG", log_path.c_str(), 1);
     default_log("/dev/null");
 
