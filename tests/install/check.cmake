@@ -200,3 +200,14 @@ if(EXISTS ${WORK_DIR}/example/dual_camera_loop_recorded)
     endif()
   endforeach()
 endif()
+
+# ---- the Python module from the moved prefix: it loads the prefix's library and finds the
+# prefix's tools ----
+file(GLOB python_module ${prefix}/${LIBDIR}/python3/dist-packages/vyr3a/_native*.so)
+if(python_module AND EXISTS ${WORK_DIR}/example/dual_camera_loop_recorded)
+  file(GLOB captures ${WORK_DIR}/captures_dual_camera_loop_recorded/*.vcap)
+  run("the installed Python module" ${CMAKE_COMMAND} -E env PYTHONPATH=${prefix}/${LIBDIR}/python3/dist-packages
+    /usr/bin/python3 -c "import sys, vyr3a; c = vyr3a.Capture(sys.argv[1]); r = vyr3a.replay(c); \
+assert c.version == 3 and r.summary['reproduced'], r.summary; \
+assert vyr3a._tool('replay').startswith(sys.argv[2]), vyr3a._tool('replay'); print(c)" ${captures} ${prefix})
+endif()
