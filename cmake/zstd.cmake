@@ -1,11 +1,24 @@
-# zstd (libzstd-dev) as VYR3A_ZSTD: its CMake package where Debian ships one, else pkg-config.
+# zstd (libzstd-dev) as VYR3A_ZSTD: its CMake package where Debian ships one, else pkg-config;
+# VYR3A_ZSTD stays empty where neither finds it (a cross build without the target's zstd).
 if(NOT DEFINED VYR3A_ZSTD)
   find_package(zstd CONFIG QUIET)
   if(TARGET zstd::libzstd_shared)
     set(VYR3A_ZSTD zstd::libzstd_shared)
   else()
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(VYR3A_LIBZSTD REQUIRED IMPORTED_TARGET GLOBAL libzstd)
-    set(VYR3A_ZSTD PkgConfig::VYR3A_LIBZSTD)
+    find_package(PkgConfig QUIET)
+    if(PKG_CONFIG_FOUND)
+      pkg_check_modules(VYR3A_LIBZSTD QUIET IMPORTED_TARGET GLOBAL libzstd)
+    endif()
+    # (the build machine's libzstd.pc may be found when the target has no libzstd: the library
+    # itself must be there)
+    set(vyr3a_zstd_file "")
+    if(VYR3A_LIBZSTD_LINK_LIBRARIES)
+      list(GET VYR3A_LIBZSTD_LINK_LIBRARIES 0 vyr3a_zstd_file)
+    endif()
+    if(TARGET PkgConfig::VYR3A_LIBZSTD AND IS_ABSOLUTE "${vyr3a_zstd_file}")
+      set(VYR3A_ZSTD PkgConfig::VYR3A_LIBZSTD)
+    else()
+      set(VYR3A_ZSTD "")
+    endif()
   endif()
 endif()
