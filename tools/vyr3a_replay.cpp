@@ -105,7 +105,8 @@ int run(int argc, char** argv) {
     app.add_option("capture", path, "capture file")->required();
     app.add_flag("--json", json, "print the outputs as JSON");
     app.add_option("--save-debug", debug_dir,
-                   "write each frame's AE and AWB debug records to DIR/frame_NNNNNN_{ae,awb}.bin");
+                   "write each frame's AE and AWB debug records to DIR/frame_NNNNNN_{ae,awb}.bin (a version-3 "
+                   "capture: after each call, NNNNNN its number within its half)");
     app.add_flag("--verify", verify, "compare each frame's outputs, byte for byte, with those in the capture");
     app.add_flag("--check", check,
                  "run nothing: report every input outside the integration guide's contract, per call and field, "
@@ -245,6 +246,31 @@ int run(int argc, char** argv) {
                 std::cerr << "vyr3a-replay: " << half << " " << (printed ? "call " : "") << number
                           << ": outputs differ from the recorded ones\n";
                 ++mismatches;
+            }
+            // After each call, that half's debug record, named by the call's number.
+            if (!debug_dir.empty() && printed) {
+                char name[64];
+                std::string failed, file;
+                if (item == CaptureReader::Item::AeCall) {
+                    dbg_cam_vyr_param_3::VYR_AE_DEBUG_INFO_T dbg;
+                    std::memset(&dbg, 0, sizeof dbg);
+                    ae->SyncAeFeatureCtrl(SYNC_AE_FEATURE_GET_DEBUG_INFO, &dbg, nullptr);
+                    std::snprintf(name, sizeof name, "/frame_%06u_ae.bin", number);
+                    file = debug_dir + name;
+                    failed = save(file, &dbg, sizeof dbg);
+                } else {
+                    dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T dbg;
+                    std::memset(&dbg, 0, sizeof dbg);
+                    awb->SyncAwbFeatureCtrl(SYNC_AWB_FEATURE_GET_DEBUG_INFO, &dbg, nullptr);
+                    std::snprintf(name, sizeof name, "/frame_%06u_awb.bin", number);
+                    file = debug_dir + name;
+                    failed = save(file, &dbg, sizeof dbg);
+                }
+                if (!failed.empty()) {
+                    std::cout.flush();
+                    fail_line(kTool, "--save-debug " + file, failed);
+                    return finish(1);
+                }
             }
             continue;
         }

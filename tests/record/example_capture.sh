@@ -5,7 +5,8 @@
 #    written;
 #  - recording on: the output is still identical, the library's log lines too (the recorder's
 #    own lines carry the tag vyr3a_record), and the run leaves one capture behind, no temporary
-#    file, that vyr3a-replay --verify reproduces call for call.
+#    file, that vyr3a-replay --verify reproduces call for call and --save-debug turns into
+#    each call's debug record.
 # Usage: example_capture.sh PLAIN RECORDED VYR3A_REPLAY WORK_DIR
 set -euo pipefail
 plain=$1 recorded=$2 replay=$3 dir=$4
@@ -42,4 +43,9 @@ cat "$dir/replay.err"
 grep -q '^vyr3a-replay: all 12 calls reproduce the recorded outputs$' "$dir/replay.err" || fail "not 12 calls"
 [ "$(grep -c '^ae call ' "$dir/replay.out")" = 6 ] || fail "not 6 AE calls"
 [ "$(grep -c '^awb call ' "$dir/replay.out")" = 6 ] || fail "not 6 AWB calls"
+# The debug records after each call, as the simulator's captures give them per frame.
+"$replay" -q --save-debug "$dir/debug" "${captures[0]}"
+[ "$(ls "$dir/debug" | grep -c '^frame_00000[0-5]_ae[.]bin$')" = 6 ] || fail "not 6 AE debug records"
+[ "$(ls "$dir/debug" | grep -c '^frame_00000[0-5]_awb[.]bin$')" = 6 ] || fail "not 6 AWB debug records"
+"$(dirname "$replay")/vyr3a-dbg" "$dir/debug/frame_000005_awb.bin" >/dev/null || fail "vyr3a-dbg refuses a debug record"
 echo "example capture: recorded and replayed"
