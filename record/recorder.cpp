@@ -63,7 +63,7 @@ public:
         thread_ = std::thread([this] { run(); });
         if (requested_.load() > 0) {
             std::unique_lock<std::mutex> lock(start_mutex_);
-            start_cv_.wait(lock, [this] { return rings_.load(std::memory_order_acquire) != nullptr; });
+            start_cv_.wait(lock, [this] { return allocation_tried_; });
         }
     }
     ~Recorder() {
@@ -123,6 +123,7 @@ private:
     std::atomic<uint32_t> open_epoch_{0};
     std::mutex start_mutex_;
     std::condition_variable start_cv_;
+    bool allocation_tried_ = false;  // under start_mutex_: the first allocation was attempted
     std::thread thread_;
 
     // Writer thread only.
@@ -155,6 +156,11 @@ void Recorder::allocate(uint32_t n) {
     r->memory.reset(new (std::nothrow) uint8_t[total]);
     if (!r->memory) {
         log_line("cannot allocate %u slots of %zu + %zu bytes; not recording", n, bytes[0], bytes[1]);
+        {
+            std::lock_guard<std::mutex> lock(start_mutex_);
+            allocation_tried_ = true;
+        }
+        start_cv_.notify_all();
         return;
     }
     // Every page is touched here, so that the HAL's thread never takes a page fault in a slot.
@@ -172,6 +178,7 @@ void Recorder::allocate(uint32_t n) {
     {
         std::lock_guard<std::mutex> lock(start_mutex_);
         rings_.store(owned_.get(), std::memory_order_release);
+        allocation_tried_ = true;
     }
     start_cv_.notify_all();
 }
