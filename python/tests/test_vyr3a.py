@@ -113,6 +113,15 @@ def test_recorded_capture_from_the_example_loop(recorded_capture):
     assert r.summary["reproduced"] and r.summary["awb_calls"] == 6
 
 
+def test_a_version_1_capture_still_reads_and_replays(tmp_path):
+    packed = os.path.join(os.path.dirname(__file__), "..", "..", "tests", "tools", "data", "capture_v1.cap.zst")
+    path = tmp_path / "v1.cap"
+    subprocess.run(["zstd", "-dq", packed, "-o", path], check=True)
+    c = vyr3a.Capture(path)
+    assert c.version == 1 and len(c.half("ae")) == len(c.half("awb")) == 2
+    assert vyr3a.replay(c).summary["reproduced"]
+
+
 def test_a_damaged_capture_is_refused(sim_capture, tmp_path):
     cut = tmp_path / "cut.cap"
     cut.write_bytes(sim_capture.read_bytes()[:5000])
