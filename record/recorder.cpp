@@ -47,6 +47,9 @@ struct Rings {
     std::unique_ptr<uint8_t[]> memory;
 };
 
+// The slots once the recorder has gone at process exit (still reachable, so no leak is reported).
+Rings* g_kept_at_exit = nullptr;
+
 uint32_t rd32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
@@ -69,6 +72,10 @@ public:
     ~Recorder() {
         stop_.store(true, std::memory_order_release);
         if (thread_.joinable()) thread_.join();
+        // A HAL thread may still be inside a call while the process ends: later calls find no
+        // ring, and the slots stay allocated for one that is still copying.
+        rings_.store(nullptr, std::memory_order_release);
+        g_kept_at_exit = owned_.release();
     }
 
     // Reads nothing itself: `n` is the property as the caller read it. Returns the slot
