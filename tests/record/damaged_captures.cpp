@@ -70,6 +70,8 @@ const Damage kDamages[] = {
          for (uint16_t& v : f.awb.child[0].v) v = static_cast<uint16_t>(v >> 4);
      },
      "AWB call 0 rMainCam.pAaoBuf: levels reach only"},
+    {"awb_layout_mismatch", [](Frame& f) { f.awb.in.rLocationTrans.rMain2AaoCfg.u4BlockNumX = 100; },
+     "AWB call 0 rLocationTrans.rMain2AaoCfg.u4BlockNumX: the layout has 100 x 90 child blocks"},
     {"child_null", [](Frame& f) { f.awb.in.rMain2Cam.pAaoBuf = nullptr; },
      "AWB call 0 rMain2Cam.pAaoBuf: is null with a grid of"},
     {"awb_zero_gain", [](Frame& f) { f.awb.in.rMain2Cam.rAwbGain.i4G = 0; }, "AWB call 0 rMain2Cam.rAwbGain: is "},

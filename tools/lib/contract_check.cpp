@@ -123,9 +123,20 @@ void ContractCheck::awb_input(const std::string& where, const SYNC_AWB_INPUT_INF
         add(where, "SyncAwbMain", "call before initialisation", "comes before any AWB initialisation",
             "runs the AWB core on its all-zero state: zero gains for main2, S_SYNC_OK");
     const SYNC_AWB_CAM_INFO_STRUCT* cams[2] = {&in.rMainCam, &in.rMain2Cam};
+    const SYNC_AWB_AAO_CONFIG_STRUCT* layouts[2] = {&in.rLocationTrans.rMainAaoCfg, &in.rLocationTrans.rMain2AaoCfg};
+    const char* layout_names[2] = {"rLocationTrans.rMainAaoCfg", "rLocationTrans.rMain2AaoCfg"};
     for (int c = 0; c < 2; ++c) {
         const SYNC_AWB_CAM_INFO_STRUCT& k = *cams[c];
         const std::string f = kAwbCam[c];
+        const SYNC_AWB_AAO_CONFIG_STRUCT& lay = *layouts[c];
+        if (k.pAaoBuf != nullptr && (static_cast<uint64_t>(lay.u4BlockNumX) != 5ull * k.u4ParentBlkNumX ||
+                                     static_cast<uint64_t>(lay.u4BlockNumY) != 5ull * k.u4ParentBlkNumY))
+            add(where, std::string(layout_names[c]) + ".u4BlockNumX", "statistics grid",
+                "the layout has " + std::to_string(lay.u4BlockNumX) + " x " + std::to_string(lay.u4BlockNumY) +
+                    " child blocks, the buffer of " + f + " " + std::to_string(5ull * k.u4ParentBlkNumX) + " x " +
+                    std::to_string(5ull * k.u4ParentBlkNumY) + " (5 per parent block)",
+                "maps the window with the layout and holds it to the buffer's grid: the window covers other "
+                "blocks than the camera's");
         if (std::all_of(std::begin(k.u4LightSourceProb), std::end(k.u4LightSourceProb),
                         [](uint32_t p) { return p == 0; }))
             add(where, f + ".u4LightSourceProb", "light-source probabilities", "are all 0 (percent)",
