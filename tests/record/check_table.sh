@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # vyr3a-replay --check over the table of damaged captures: the clean capture gives no finding
 # and exit 0; every damaged one gives exactly the one finding its NAME.expect names, a summary
-# counting one finding, and exit 1.
+# counting one finding, and exit 1. Then three broken version-3 files both the replay and the
+# check refuse.
 # Usage: check_table.sh VYR3A_DAMAGED_CAPTURES VYR3A_REPLAY WORK_DIR
 set -uo pipefail
 gen=$1 replay=$2 dir=$3
@@ -25,5 +26,32 @@ for cap in "$dir"/*.vcap; do
   else
     echo "$name: $findings"
   fi
+done
+
+# Version-3 captures the reader refuses (vyr3a-replay and --check alike, exit 1): cut short, an
+# end marker that counts other calls (checksum made right), calls in a version-2 file.
+clean=$dir/clean.vcap
+head -c -30 "$clean" >"$dir/broken_cut.vcap"
+/usr/bin/python3 - "$clean" "$dir" <<'PY'
+import struct, sys, zlib
+data = bytearray(open(sys.argv[1], "rb").read())
+end = len(data) - 24                    # END: type, length 12, three counts, CRC
+struct.pack_into("<I", data, end + 8, 3)
+struct.pack_into("<I", data, end + 20, zlib.crc32(bytes(data[end + 8:end + 20])))
+open(sys.argv[2] + "/broken_count.vcap", "wb").write(data)
+data = bytearray(open(sys.argv[1], "rb").read())
+struct.pack_into("<I", data, 8, 2)
+open(sys.argv[2] + "/broken_version.vcap", "wb").write(data)
+PY
+for case in "cut:truncated" "count:the end marker counts 3 calls but 2 were read" \
+  "version:a call chunk in a version-2 capture"; do
+  name=${case%%:*} expect=${case#*:}
+  for mode in "" --check; do
+    out=$("$replay" $mode "$dir/broken_$name.vcap" 2>&1)
+    rc=$?
+    if [ "$rc" != 1 ] || ! grep -qF "$expect" <<<"$out"; then
+      echo "FAILED broken_$name ${mode:-replay}: expected exit 1 and \"$expect\"; got exit $rc:"; echo "$out"; failed=1
+    fi
+  done
 done
 exit $failed
