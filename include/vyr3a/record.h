@@ -16,6 +16,8 @@
 #include "vyr3a/sync_ae.h"
 #include "vyr3a/sync_awb.h"
 
+#ifndef VYR3A_UNSUPPORTED_TARGET
+
 // The names libvyr3a_record exports (the library's own carry VYR3A_EXPORT).
 #define VYR3A_RECORD_EXPORT __attribute__((visibility("default")))
 
@@ -44,3 +46,5 @@ VYR3A_RECORD_EXPORT Status status();
 
 }  // namespace record
 }  // namespace vyr3a
+
+#endif  // VYR3A_UNSUPPORTED_TARGET
