@@ -13,6 +13,7 @@
 #include "lib/cli_common.h"
 #include "lib/contract_check.h"
 #include "lib/debug_fields.h"
+#include "lib/tuning_cli.h"
 #include "vyr3a/ae_debug_record.h"
 #include "vyr3a/awb_debug_record.h"
 #include "vyr3a/sync_ae.h"
@@ -97,7 +98,8 @@ int check_capture(const std::string& path) {
 }
 
 int run(int argc, char** argv) {
-    std::string path, debug_dir, log_path;
+    std::string path, debug_dir, log_path, write_tuning, export_c;
+    std::vector<std::string> tuning_paths, props;
     bool json = false, keep_env = false, verify = false, quiet = false, check = false;
     CLI::App app{
         "vyr3a-replay: re-runs a vyr3a-sim --record capture through the library and prints the outputs of "
@@ -113,12 +115,35 @@ int run(int argc, char** argv) {
                  "with what the library does with it; exit 1 with findings");
     app.add_flag("--keep-env", keep_env,
                  "keep the debug.sync2a.* properties of this environment instead of the capture's");
+    app.add_option("--tuning", tuning_paths,
+                   "re-run under this tuning file over the capture's (tools/TUNING_FORMAT.md); may be given more than "
+                   "once, later files win; each camera's u4SyncGain then comes from the previous frame's new output")
+        ->type_name("FILE")
+        ->allow_extra_args(false);
+    app.add_option("--prop", props, "set a debug property over all others, e.g. --prop debug.sync2a.enable=1")
+        ->allow_extra_args(false);
+    app.add_option("--write-tuning", write_tuning,
+                   "write the capture's complete tuning (tuning files and properties applied) to FILE and exit")
+        ->type_name("FILE");
+    app.add_option("--export-c", export_c,
+                   "write that tuning as C++ initialisers of the library's records to FILE and exit")
+        ->type_name("FILE");
     app.add_option("--log", log_path, "library log file (default: discarded unless VYR3A_LOG is set)");
     app.add_flag("-q,--quiet", quiet, "print no per-frame outputs");
     app.footer(std::string(exit_codes_help()) +
                " With --verify, 3 when some frames' outputs differ. With --check, 1 when there are findings.");
     int rc = kExitOk;
     if (!parse_command_line(app, argc, argv, kTool, rc)) return rc;
+    for (const std::string& p : props) {
+        const std::string why = check_property_assignment(p);
+        if (!why.empty()) return fail_line(kTool, "--prop " + p, why), kExitUsage;
+    }
+    std::vector<TuningFile> tunings;
+    if (!read_tunings(kTool, tuning_paths, tunings)) return kExitUsage;
+    // The environment's properties: applied with --keep-env, else named (never silently dropped).
+    const Properties env = current_properties();
+    if (!keep_env)
+        for (const auto& kv : env) warn_unapplied_property(kTool, kv.first, kv.second);
 
     // Every output checked before the first frame: the log, the debug-record directory, then
     // the capture itself; a failing check takes back what the earlier ones created.
@@ -146,9 +171,18 @@ int run(int argc, char** argv) {
         std::cerr << "vyr3a-replay: " << err << "\n";
         return 1;
     }
+    if (reader.version() >= 3 && (!tunings.empty() || !write_tuning.empty() || !export_c.empty()))
+        return fail_line(kTool, path,
+                         "a version-3 capture (calls recorded by the recorder) is not replayed under a tuning or "
+                         "written as one; record the run with vyr3a-sim --record"),
+               kExitFailure;
+    bool layered = false;
     XelSyncAe* ae = nullptr;
     XelSyncAwb* awb = nullptr;
+    SYNC_AE_OUTPUT_STRUCT ae_out;
+    SYNC_AWB_OUTPUT_INFO_STRUCT awb_out;
     bool first_json = true;
+    uint32_t frames_run = 0;
     int mismatches = 0;
     auto finish = [&](int rc) {
         if (json && !quiet) std::cout << (first_json ? "[" : "\n") << "]\n";
@@ -164,14 +198,23 @@ int run(int argc, char** argv) {
             return finish(1);
         }
         if (item == CaptureReader::Item::End) break;
-        if (item == CaptureReader::Item::Properties) {
-            if (!keep_env) apply_properties(reader.properties());
-            continue;
+        // Properties, lowest first: the capture's (none with --keep-env), the tuning files', the
+        // environment's (with --keep-env), --prop; made visible before the first initialisation.
+        if (!layered) {
+            const Properties none;
+            layer_properties(keep_env ? none : reader.properties(), "capture", tunings, keep_env ? &env : nullptr,
+                             props);
+            layered = true;
         }
+        if (item == CaptureReader::Item::Properties) continue;
         if (item == CaptureReader::Item::Init) {
+            CapturedInit& in = reader.init();
+            for (const TuningFile& t : tunings) apply_tuning(t, capture_target(in));
+            if (!write_tuning.empty() || !export_c.empty())
+                return finish(write_tuning_outputs(kTool, capture_target(in), current_properties(), "capture " + path,
+                                                   write_tuning, export_c));
             ae = XelSyncAe::createInstance();
             awb = XelSyncAwb::createInstance();
-            CapturedInit& in = reader.init();
             uint32_t rc_ae = ae->SyncAeInit(&in.ae);
             uint32_t rc_awb = awb->SyncAwbInit(in.awb_record());
             if (rc_ae != S_SYNC_OK || rc_awb != S_SYNC_OK) {
@@ -275,8 +318,8 @@ int run(int argc, char** argv) {
             continue;
         }
         CapturedFrame& fr = reader.frame();
-        SYNC_AE_OUTPUT_STRUCT ae_out;
-        SYNC_AWB_OUTPUT_INFO_STRUCT awb_out;
+        if (!tunings.empty()) retune_frame(tunings, frames_run > 0 ? &ae_out : nullptr, fr);
+        ++frames_run;
         std::memset(&ae_out, 0, sizeof ae_out);
         std::memset(&awb_out, 0, sizeof awb_out);
         ae->SyncAeMain(&fr.ae_in, &ae_out);

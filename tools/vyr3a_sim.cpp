@@ -8,12 +8,14 @@
 #include <iostream>
 #include <map>
 
+#include "lib/capture.h"
 #include "lib/cli_common.h"
 #include "lib/compare.h"
 #include "lib/photo_scene.h"
 #include "lib/report.h"
 #include "lib/sim_model.h"
 #include "lib/simulator.h"
+#include "lib/tuning_cli.h"
 
 using namespace vyr3a_tools;
 
@@ -29,6 +31,8 @@ struct Options {
     std::string regression = "auto";
     std::string log_path, dump_dir;
     std::vector<std::string> props;
+    std::vector<std::string> tuning_paths;
+    std::string write_tuning, export_c;
     std::string scene_image;
     std::vector<std::string> scene_pair;
     bool quiet = false, no_progress = false, compare = false;
@@ -81,7 +85,7 @@ bool check_values(Options& o) {
             return false;
         }
     }
-    return true;
+    return read_tunings(kTool, o.tuning_paths, o.cfg.tunings);
 }
 
 bool property_on(const char* env) {
@@ -194,6 +198,17 @@ int run(int argc, char** argv) {
     app.add_option("--log", o.log_path,
                    "library log file, appended to (default: VYR3A_LOG when set, else OUT/sync.log)");
     app.add_option("--dump-dir", o.dump_dir, "directory for the library's dumps (sets VYR3A_DUMP_DIR)");
+    app.add_option("--tuning", o.tuning_paths,
+                   "apply a tuning file (tools/TUNING_FORMAT.md) over the rig's; may be given more than once, "
+                   "later files win")
+        ->type_name("FILE")
+        ->allow_extra_args(false);
+    app.add_option("--write-tuning", o.write_tuning,
+                   "write the rig's complete effective tuning (tuning files and properties applied) to FILE and exit")
+        ->type_name("FILE");
+    app.add_option("--export-c", o.export_c,
+                   "write the effective tuning as C++ initialisers of the library's records to FILE and exit")
+        ->type_name("FILE");
     app.add_flag("--compare", o.compare,
                  "run the scene once per AE sync mode and once per AWB method and write one table (OUT/compare.csv)");
     app.add_flag("-q,--quiet", o.quiet, "no per-second table");
@@ -218,7 +233,17 @@ int run(int argc, char** argv) {
         cfg.scene_source = scenes[0];
         if (is_pair) cfg.scene_sub = scenes[1];
     }
-    for (const std::string& p : o.props) set_property_assignment(p);
+    // Properties: the tuning files', then the environment's, then --prop.
+    const PropertyList env = current_properties();
+    cfg.property_sources = layer_properties({}, "rig", cfg.tunings, &env, o.props);
+    if (!o.write_tuning.empty() || !o.export_c.empty()) {
+        RigRecords rec;
+        std::string err;
+        if (!rig_records(cfg, true, rec, err)) return std::cerr << kTool << ": " << err << "\n", kExitFailure;
+        const std::string source = "vyr3a-sim rig " + cfg.rig;
+        const PropertyList props = current_properties();
+        return write_tuning_outputs(kTool, rec.target(), props, source, o.write_tuning, o.export_c);
+    }
     CreatedPaths created;
     if (!check_outputs(o, created)) return created.undo(), kExitFailure;
 

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "sim_page.h"
+#include "vyr3a/version.h"
 
 namespace vyr3a_tools {
 
@@ -413,6 +414,12 @@ std::vector<std::string> listed_files(const ReportInput& in) {
     return names;
 }
 
+nlohmann::ordered_json property_sources_json(const std::vector<PropertySource>& props) {
+    nlohmann::ordered_json a = nlohmann::ordered_json::array();
+    for (const PropertySource& p : props) a.push_back({{"name", p.name}, {"value", p.value}, {"source", p.source}});
+    return a;
+}
+
 nlohmann::ordered_json summary_json(const ReportInput& in) {
     const SimConfig& cfg = in.cfg;
     const SimResult& res = in.res;
@@ -427,6 +434,13 @@ nlohmann::ordered_json summary_json(const ReportInput& in) {
                    {"awb_method", cfg.awb_method},
                    {"regression", cfg.regression},
                    {"seed", cfg.seed}};
+    j["version"] = VYR3A_VERSION_STRING;
+    nlohmann::ordered_json files = nlohmann::ordered_json::array();
+    for (const TuningFile& t : cfg.tunings) files.push_back(t.path);
+    j["tuning_files"] = files;
+    j["properties"] = property_sources_json(cfg.property_sources);
+    j["tuning_changed"] = res.tuning_changed;
+    j["tuning"] = res.tuning;
     j["settled_frames"] = res.settled_frames;
     j["brightness_ev"] = {{"sync", stat_json(res.brightness_sync)},
                           {"free", stat_json(res.brightness_free)},

@@ -33,6 +33,8 @@ std::vector<std::string> listed_files(const ReportInput& in);
 
 std::string frames_csv(const SimResult& res);
 nlohmann::ordered_json summary_json(const ReportInput& in);
+// The properties with their sources, as the summaries list them.
+nlohmann::ordered_json property_sources_json(const std::vector<PropertySource>& props);
 std::string chart_svg(const SimConfig& cfg, const SimResult& res);
 std::string summary_text(const SimConfig& cfg, const SimResult& res);
 // "N.Nx closer" when sync's median is the smaller, "N.Nx worse" when free-running's is.

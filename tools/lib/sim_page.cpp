@@ -27,6 +27,22 @@ std::string verdict(double sync, double free) {
 
 }  // namespace
 
+HtmlTable tuning_table(const std::vector<TuningFile>& files, const std::vector<std::string>& changed,
+                       const std::string& own) {
+    std::string from;
+    for (const TuningFile& t : files) from += (from.empty() ? "" : ", ") + t.path;
+    HtmlTable t{"Tuning: the keys that differ from " + own +
+                    (from.empty() ? std::string(" (no tuning file)") : " (tuning files " + from + ")"),
+                {"key", "value"},
+                {}};
+    for (const std::string& c : changed) {
+        const size_t colon = c.find(": ");
+        t.rows.push_back({c.substr(0, colon), colon == std::string::npos ? "" : c.substr(colon + 2)});
+    }
+    if (changed.empty()) t.rows.push_back({"none", "the library was handed " + own + " tuning"});
+    return t;
+}
+
 std::string sim_index_html(const ReportInput& in) {
     const SimConfig& cfg = in.cfg;
     const SimResult& res = in.res;
@@ -59,7 +75,9 @@ std::string sim_index_html(const ReportInput& in) {
                 {"AE sync policy", std::to_string(cfg.ae_policy)},
                 {"AWB sync method", std::to_string(cfg.awb_method)},
                 {"seed", std::to_string(cfg.seed)}};
-    p.tables = {sum, set};
+    for (const PropertySource& ps : cfg.property_sources)
+        set.rows.push_back({ps.name, ps.value + " (" + ps.source + ")"});
+    p.tables = {sum, set, tuning_table(cfg.tunings, in.res.tuning_changed, "the rig's own")};
     p.chart = "chart.svg";
     p.pictures_heading = "The two cameras' shared view after each light step";
     if (!res.views.empty()) {

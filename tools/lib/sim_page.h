@@ -4,12 +4,18 @@
 
 #include <string>
 
+#include "html_page.h"
 #include "report.h"
 #include "simulator.h"
 
 namespace vyr3a_tools {
 
 std::string sim_index_html(const ReportInput& in);
+
+// The table of tuning keys that differ from `own` ("the rig's own", "the capture's own"), naming
+// the tuning files; one row "none" when nothing differs.
+HtmlTable tuning_table(const std::vector<TuningFile>& files, const std::vector<std::string>& changed,
+                       const std::string& own);
 
 // views/step_<n>.png of each settled light step.
 std::string view_file(const StepView& v);

@@ -115,6 +115,20 @@ void build_awb_init(const Rig& rig, const SimConfig& cfg, SYNC_AWB_INIT_INFO_STR
     for (auto& pair : a.rPreferLvTuning.rLvPrefer) pair = {512, 512};
 }
 
+// The NVRAM and initialisation records of the rig.
+void build_records(const Rig& rig, const SimConfig& cfg, bool regression, CamData* cd, SYNC_AE_INIT_INFO_STRUCT& ae,
+                   SYNC_AWB_INIT_INFO_STRUCT& awb) {
+    for (int c = 0; c < 2; ++c) {
+        const CameraModel& cam = rig.cam[c];
+        cd[c].nvram.u4MinAfeGain = cam.min_afe;
+        cd[c].nvram.u4MaxAfeGain = cam.max_afe;
+        cd[c].nvram.u4IsoAt1x = cam.iso_at_1x;
+        cd[c].nvram.i4BVOffset = cam.nvram_bv_offset;
+    }
+    build_ae_init(rig, cfg, regression, cd, ae);
+    build_awb_init(rig, cfg, awb);
+}
+
 void fill_ae_channel(const CameraModel& cam, CamData& cd, World& w, int c, SYNC_AE_INPUT_INFO_STRUCT& ch) {
     std::memset(&ch, 0, sizeof ch);
     const OwnAe& ae = w.ae[c];
@@ -187,6 +201,23 @@ uint64_t frame_seed(uint64_t seed, int frame, int cam) {
 bool valid_rig(const std::string& rig) {
     const auto& v = rig_presets();
     return std::find(v.begin(), v.end(), rig) != v.end();
+}
+
+bool rig_records(const SimConfig& cfg, bool with_tunings, RigRecords& out, std::string& err) {
+    Rig rig;
+    if (!make_rig(cfg.rig, rig)) {
+        err = "--rig " + cfg.rig + " : unknown rig preset";
+        return false;
+    }
+    if (cfg.scene_sub) pair_geometry(rig);
+    CamData cd[2];
+    build_records(rig, cfg, cfg.regression < 0 ? rig.regression : cfg.regression != 0, cd, out.ae, *out.awb);
+    for (int c = 0; c < 2; ++c) out.nvram[c] = cd[c].nvram;
+    out.ae.rMainCam.pAeNvram = &out.nvram[0];
+    out.ae.rSubCam.pAeNvram = &out.nvram[1];
+    if (with_tunings)
+        for (const TuningFile& t : cfg.tunings) apply_tuning(t, out.target());
+    return true;
 }
 
 struct Simulation::Impl {
@@ -263,13 +294,14 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
         cd.pline.i4MaxBV = cam.max_bv;
         cd.pline.i4MinBV = cam.min_bv;
         cd.pline.pEvSetting = const_cast<strEvSetting*>(cam.pline.data());
-        cd.nvram.u4MinAfeGain = cam.min_afe;
-        cd.nvram.u4MaxAfeGain = cam.max_afe;
-        cd.nvram.u4IsoAt1x = cam.iso_at_1x;
-        cd.nvram.i4BVOffset = cam.nvram_bv_offset;
     }
-    build_ae_init(rig, cfg, m.regression, m.cd, m.ae_init);
-    build_awb_init(rig, cfg, *m.awb_init);
+    build_records(rig, cfg, m.regression, m.cd, m.ae_init, *m.awb_init);
+    // The tuning files change what the library is handed, nothing of the simulated cameras.
+    const TuningTarget target{&m.ae_init, {&m.cd[0].nvram, &m.cd[1].nvram}, m.awb_init.get()};
+    const nlohmann::ordered_json own = tuning_json(target, {}, "");
+    for (const TuningFile& t : cfg.tunings) apply_tuning(t, target);
+    m.res.tuning = tuning_json(target, current_properties(), "vyr3a-sim rig " + cfg.rig);
+    m.res.tuning_changed = tuning_differences(own, m.res.tuning);
 
     m.recording = !cfg.record.empty();
     if (m.recording) {

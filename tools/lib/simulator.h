@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim_model.h"
+#include "tuning.h"
 #include "vyr3a/awb_records.h"
 
 namespace vyr3a_tools {
@@ -31,6 +32,10 @@ struct SimConfig {
     std::string record;     // capture file, empty for none
     bool table = true;      // per-second table on stdout
     bool progress = false;  // progress line on stderr
+    // Tuning files applied over the rig's records, in order (what the library is handed only;
+    // the simulated cameras stay as they are), and where each debug property came from.
+    std::vector<TuningFile> tunings;
+    std::vector<PropertySource> property_sources;
 };
 
 struct FrameMetrics {
@@ -74,8 +79,20 @@ struct SimResult {
     Stat brightness_sync, brightness_free;  // |EV| over the settled frames
     Stat colour_sync, colour_free;          // percent over the settled frames
     double wall_seconds = 0;
-    std::vector<StepView> views;  // one per light step that settled
+    std::vector<StepView> views;              // one per light step that settled
+    nlohmann::ordered_json tuning;            // the effective tuning the library was handed
+    std::vector<std::string> tuning_changed;  // keys that differ from the rig's own
 };
+
+// The records the rig hands the library at initialisation, with cfg's tuning files applied
+// when `with_tunings`; false with `err` for an unknown rig.
+struct RigRecords {
+    SYNC_AE_INIT_INFO_STRUCT ae{};
+    SYNC_AE_NVRAM_STRUCT nvram[2]{};
+    std::unique_ptr<SYNC_AWB_INIT_INFO_STRUCT> awb = std::make_unique<SYNC_AWB_INIT_INFO_STRUCT>();
+    TuningTarget target() { return TuningTarget{&ae, {&nvram[0], &nvram[1]}, awb.get()}; }
+};
+bool rig_records(const SimConfig& cfg, bool with_tunings, RigRecords& out, std::string& err);
 
 bool valid_rig(const std::string& rig);
 
