@@ -4,7 +4,7 @@
 if(TARGET vyr3a_toolkit)
   add_executable(vyr3a_tools_tests ${CMAKE_CURRENT_SOURCE_DIR}/tools/tools_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tools/failures_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/report_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tools/tuning_test.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/tuning_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/what_if_test.cpp)
   target_link_libraries(vyr3a_tools_tests PRIVATE vyr3a_toolkit GTest::gtest GTest::gtest_main pthread)
   target_compile_definitions(vyr3a_tools_tests PRIVATE
     VYR3A_SIM_EXE="$<TARGET_FILE:vyr3a-sim>"
@@ -57,7 +57,7 @@ if(TARGET vyr3a_toolkit)
   add_test(NAME report_page_in_browser
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tools/report_page_test.sh $<TARGET_FILE:vyr3a-sim>
             $<TARGET_FILE:vyr3a-log> ${PROJECT_SOURCE_DIR} ${VYR3A_TEST_PICTURES}
-            ${CMAKE_BINARY_DIR}/test-output/report-page)
+            ${CMAKE_BINARY_DIR}/test-output/report-page $<TARGET_FILE:vyr3a-replay>)
   set_tests_properties(report_page_in_browser PROPERTIES FIXTURES_REQUIRED test_pictures)
 endif()
 

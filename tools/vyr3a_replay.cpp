@@ -14,6 +14,7 @@
 #include "lib/contract_check.h"
 #include "lib/debug_fields.h"
 #include "lib/tuning_cli.h"
+#include "lib/what_if.h"
 #include "vyr3a/ae_debug_record.h"
 #include "vyr3a/awb_debug_record.h"
 #include "vyr3a/sync_ae.h"
@@ -98,13 +99,16 @@ int check_capture(const std::string& path) {
 }
 
 int run(int argc, char** argv) {
-    std::string path, debug_dir, log_path, write_tuning, export_c;
-    std::vector<std::string> tuning_paths, props;
+    std::string path, debug_dir, log_path, write_tuning, export_c, out_dir;
+    std::vector<std::string> captures, tuning_paths, props;
     bool json = false, keep_env = false, verify = false, quiet = false, check = false;
     CLI::App app{
         "vyr3a-replay: re-runs a vyr3a-sim --record capture through the library and prints the outputs of "
         "every frame."};
-    app.add_option("capture", path, "capture file")->required();
+    app.add_option("capture", captures, "capture file (with -o, one or more)")->required();
+    app.add_option("-o,--out", out_dir,
+                   "what-if report directory: the recorded frames under --tuning against the recorded outputs, "
+                   "with a page; several captures give a batch page and one report each");
     app.add_flag("--json", json, "print the outputs as JSON");
     app.add_option("--save-debug", debug_dir,
                    "write each frame's AE and AWB debug records to DIR/frame_NNNNNN_{ae,awb}.bin (a version-3 "
@@ -138,6 +142,15 @@ int run(int argc, char** argv) {
         const std::string why = check_property_assignment(p);
         if (!why.empty()) return fail_line(kTool, "--prop " + p, why), kExitUsage;
     }
+    if (captures.size() > 1 && out_dir.empty())
+        return fail_line(kTool, "command line", "several captures need -o DIR (a what-if batch)"), kExitUsage;
+    if (!out_dir.empty() &&
+        (json || verify || check || !debug_dir.empty() || !write_tuning.empty() || !export_c.empty()))
+        return fail_line(kTool, "-o " + out_dir,
+                         "a what-if report cannot be combined with --json, --verify, --check, --save-debug, "
+                         "--write-tuning or --export-c"),
+               kExitUsage;
+    path = captures[0];
     std::vector<TuningFile> tunings;
     if (!read_tunings(kTool, tuning_paths, tunings)) return kExitUsage;
     // The environment's properties: applied with --keep-env, else named (never silently dropped).
@@ -159,11 +172,14 @@ int run(int argc, char** argv) {
     }
     if (!debug_dir.empty() && !(why = ensure_directory(debug_dir, &created)).empty())
         return fail_line(kTool, "--save-debug " + debug_dir, why), created.undo(), kExitFailure;
-    if (!(why = check_input_file(path, false)).empty())
-        return fail_line(kTool, path, why), created.undo(), kExitFailure;
+    for (const std::string& c : captures)
+        if (!(why = check_input_file(c, false)).empty()) return fail_line(kTool, c, why), created.undo(), kExitFailure;
     if (check) return check_capture(path);
+    if (!out_dir.empty() && !(why = ensure_directory(out_dir, &created)).empty())
+        return fail_line(kTool, "-o " + out_dir, why), created.undo(), kExitFailure;
     if (!log_path.empty()) ::setenv("VYR3A_LOG", log_path.c_str(), 1);
     default_log("/dev/null");
+    if (!out_dir.empty()) return run_what_if(kTool, captures, ReplaySetup{tunings, keep_env, &env, props}, out_dir);
 
     CaptureReader reader;
     std::string err;

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # The report pages as a user opens them: the simulator's report on the built-in scene and on
 # a real stereo pair (from Debian's python3-skimage, see scripts/fetch-test-pictures), and
-# vyr3a-log's report of the simulator's own log, each opened from the file system in headless
+# vyr3a-log's report of the simulator's own log, vyr3a-replay's what-if report of the
+# simulator's capture under another tuning and a batch of two captures, each opened from the file system in headless
 # chromium with every picture and the chart loaded; the screenshots stay in OUT.
-# Usage: report_page_test.sh SIM LOG SOURCE_DIR PICTURES OUT
+# Usage: report_page_test.sh SIM LOG SOURCE_DIR PICTURES OUT REPLAY
 set -euo pipefail
-sim=$1 log=$2 src=$3 pictures=$4 out=$5
+sim=$1 log=$2 src=$3 pictures=$4 out=$5 replay=$6
 rm -rf "$out" && mkdir -p "$out"
-"$sim" -q --no-progress -o "$out/sim" >/dev/null
+"$sim" -q --no-progress -o "$out/sim" --record "$out/sim.cap" >/dev/null
+printf '{"format": "vyr3a-tuning", "version": 1, "awb_init": {"rPPTuning": {"u4YLowTh": 60}}}\n' >"$out/b.json"
+"$replay" "$out/sim.cap" --tuning "$out/b.json" -o "$out/what-if" >/dev/null
+"$replay" "$out/sim.cap" "$out/sim.cap" --tuning "$out/b.json" -o "$out/batch" >/dev/null
 "$sim" -q --no-progress -o "$out/pair" --scene-pair "$pictures/motorcycle_left.png" "$pictures/motorcycle_right.png" >/dev/null
 "$log" -q "$out/sim/sync.log" -o "$out/log"
 # The chart and one picture per light step (five).
 bash "$src/scripts/check-report-page" "$out/sim" "$out/sim-page.png" 6
 bash "$src/scripts/check-report-page" "$out/pair" "$out/pair-page.png" 6
 bash "$src/scripts/check-report-page" "$out/log" "$out/log-page.png" 1
+bash "$src/scripts/check-report-page" "$out/what-if" "$out/what-if-page.png" 1
+bash "$src/scripts/check-report-page" "$out/batch" "$out/batch-page.png" 0
