@@ -8,7 +8,7 @@
 # only plain builds run it.
 if(NOT VYR3A_SANITIZE AND NOT VYR3A_TSAN)
   set(VYR3A_INSTALLED_TOOLS "")
-  foreach(tool vyr3a-sim vyr3a-replay vyr3a-dbg)
+  foreach(tool vyr3a-sim vyr3a-replay vyr3a-dbg vyr3a-compare)
     if(TARGET ${tool})
       list(APPEND VYR3A_INSTALLED_TOOLS ${tool})
     endif()

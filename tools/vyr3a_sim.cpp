@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 
+#include "lib/ab_compare.h"
 #include "lib/capture.h"
 #include "lib/cli_common.h"
 #include "lib/compare.h"
@@ -274,7 +275,11 @@ int run(int argc, char** argv) {
         std::cout << comparison_text(cmp);
         const std::string path = o.out_dir + "/compare.csv";
         if (!write_text_file(path, comparison_csv(cmp), err)) return fail_line(kTool, path, err), kExitFailure;
-        std::cout << "Table: " << path << "\n";
+        const std::string failed = write_sweep_page(o.out_dir, cfg, cmp);
+        if (!failed.empty())
+            return fail_line(kTool, failed.substr(0, failed.find(" : ")), failed.substr(failed.find(" : ") + 3)),
+                   kExitFailure;
+        std::cout << "Table: " << path << "; page: " << o.out_dir << "/index.html\n";
         return stdout_written(kTool) ? kExitOk : kExitFailure;
     }
     if (!o.quiet) {

@@ -1,6 +1,8 @@
 // The comparison runs of vyr3a-sim --compare and their table (text and CSV).
 #include "compare.h"
 
+#include <cmath>
+
 #include <cstdio>
 #include <sstream>
 
@@ -30,7 +32,12 @@ bool run_comparison(const SimConfig& base, Comparison& out, std::string& err) {
         if (first) {
             // The free world does not depend on the library's settings: every run has the same.
             out.colour = res.colour;
-            out.rows.push_back({"free-running", -1, -1, res.settled_frames, res.brightness_free, res.colour_free});
+            out.rows.push_back(
+                {"free-running", -1, -1, res.settled_frames, res.brightness_free, res.colour_free, {}, {}});
+            for (const FrameMetrics& f : res.frames) {
+                out.rows.back().brightness_ev.push_back(std::fabs(f.free.brightness_ev));
+                out.rows.back().colour_diff.push_back(f.free.colour_diff);
+            }
             first = false;
         }
         CompareRow row;
@@ -40,6 +47,10 @@ bool run_comparison(const SimConfig& base, Comparison& out, std::string& err) {
         row.settled_frames = res.settled_frames;
         row.brightness = res.brightness_sync;
         row.colour = res.colour_sync;
+        for (const FrameMetrics& f : res.frames) {
+            row.brightness_ev.push_back(std::fabs(f.sync.brightness_ev));
+            row.colour_diff.push_back(f.sync.colour_diff);
+        }
         out.rows.push_back(row);
     }
     return true;

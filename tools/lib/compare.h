@@ -14,7 +14,8 @@ struct CompareRow {
     std::string run;                    // "free-running" or "ae=MODE awb=METHOD"
     int ae_mode = -1, awb_method = -1;  // -1 for free-running
     int settled_frames = 0;
-    Stat brightness, colour;  // |EV| and percent over the settled frames
+    Stat brightness, colour;                         // |EV| and percent over the settled frames
+    std::vector<double> brightness_ev, colour_diff;  // every frame's |EV| and percent, for the page
 };
 
 struct Comparison {
