@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "vyr3a/version.h"
+
 namespace {
 
 const std::string kSim = VYR3A_SIM_EXE;
@@ -178,6 +180,7 @@ TEST(ToolsLog, RebuildsEveryFrameOfTwoSessionsInBothLogcatFormats) {
             EXPECT_EQ(j["sessions"][0]["frames"].get<int>(), 300);
             EXPECT_EQ(j["sessions"][1]["frames"].get<int>(), 90);
             EXPECT_EQ(j["incomplete_frames"].get<int>(), 0);
+            EXPECT_EQ(j["version"], VYR3A_VERSION_STRING);  // the report says what produced it
             EXPECT_EQ(j["line_formats"][format].get<size_t>(),
                       s[0].log.size() + s[1].log.size() + static_cast<size_t>(n / 5) + static_cast<size_t>(damaged));
             std::vector<std::string> csv = lines_of(slurp(out + "/frames.csv"));

@@ -13,6 +13,7 @@
 
 #include "lib/tuning.h"
 #include "tool_run.h"
+#include "vyr3a/version.h"
 
 using namespace vyr3a_tool_tests;
 
@@ -118,6 +119,7 @@ TEST(Tuning, TheRigsTuningWrittenAndReadBackChangesNoOutputByte) {
     auto a = nlohmann::json::parse(slurp(d + "/a/summary.json"));
     auto b = nlohmann::json::parse(slurp(d + "/b/summary.json"));
     EXPECT_EQ(a["tuning"], b["tuning"]);
+    EXPECT_EQ(b["version"], VYR3A_VERSION_STRING);
     EXPECT_EQ(b["tuning_changed"], nlohmann::json::array());
     EXPECT_EQ(b["tuning_files"], nlohmann::json::array({d + "/rig.json"}));
     // Written again from the file, the tuning is the same file.

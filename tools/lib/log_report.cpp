@@ -11,6 +11,7 @@
 #include "html_page.h"
 #include "report.h"
 #include "svg_chart.h"
+#include "vyr3a/version.h"
 
 namespace vyr3a_tools {
 
@@ -90,6 +91,7 @@ std::string log_frames_csv(const LogRead& log) {
 nlohmann::ordered_json log_summary_json(const std::string& source, const LogRead& log) {
     nlohmann::ordered_json j;
     j["tool"] = "vyr3a-log";
+    j["version"] = VYR3A_VERSION_STRING;
     j["source"] = source;
     const LogStats& s = log.stats;
     j["lines"] = {{"total", s.lines},
