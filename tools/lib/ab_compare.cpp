@@ -118,12 +118,6 @@ std::string g(double v) {
     return b;
 }
 
-std::string write_in(const std::string& dir, const std::string& name, const std::string& text) {
-    std::string err;
-    const std::string p = dir + "/" + name;
-    return write_text_file(p, text, err) ? "" : p + " : " + err;
-}
-
 }  // namespace
 
 bool read_ab_run(const std::string& dir, AbRun& out, std::string& err) {
@@ -294,9 +288,9 @@ std::string write_ab_report(const std::string& dir, const AbRun& a, const AbRun&
     p.chart = "chart.svg";
     p.files = {{"compare.csv", "the metrics table"}, {"chart.svg", "the chart"}, {"index.html", "this page"}};
     std::string why;
-    if (!(why = write_in(dir, "compare.csv", ab_csv(m))).empty()) return why;
-    if (!(why = write_in(dir, "chart.svg", chart_svg(c))).empty()) return why;
-    return write_in(dir, "index.html", html_page(p));
+    if (!(why = write_report_file(dir, "compare.csv", ab_csv(m))).empty()) return why;
+    if (!(why = write_report_file(dir, "chart.svg", chart_svg(c))).empty()) return why;
+    return write_report_file(dir, "index.html", html_page(p));
 }
 
 std::string write_sweep_page(const std::string& dir, const SimConfig& cfg, const Comparison& cmp) {
@@ -350,8 +344,8 @@ std::string write_sweep_page(const std::string& dir, const SimConfig& cfg, const
                {"chart.svg", "the chart"},
                {"index.html", "this page"}};
     std::string why;
-    if (!(why = write_in(dir, "chart.svg", chart_svg(c))).empty()) return why;
-    return write_in(dir, "index.html", html_page(p));
+    if (!(why = write_report_file(dir, "chart.svg", chart_svg(c))).empty()) return why;
+    return write_report_file(dir, "index.html", html_page(p));
 }
 
 }  // namespace vyr3a_tools

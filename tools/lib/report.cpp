@@ -485,6 +485,12 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
     return write_file(path, text, err);
 }
 
+std::string write_report_file(const std::string& dir, const std::string& name, const std::string& text) {
+    std::string err;
+    const std::string p = dir + "/" + name;
+    return write_file(p, text, err) ? "" : p + " : " + err;
+}
+
 bool write_report(const ReportInput& in, std::string& err) {
     if (!make_dirs(in.dir, err)) {
         err = in.dir + " : " + err;

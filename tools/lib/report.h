@@ -42,6 +42,8 @@ std::string closeness(double sync, double free);
 bool make_report_dir(const std::string& dir, std::string& err);
 // Writes one file whole; on a failure `err` is the reason alone ("cannot write: ...").
 bool write_text_file(const std::string& path, const std::string& text, std::string& err);
+// Writes DIR/NAME whole; "" or "DIR/NAME : reason".
+std::string write_report_file(const std::string& dir, const std::string& name, const std::string& text);
 // Writes every report file; on a failure `err` is "FILE : reason".
 bool write_report(const ReportInput& in, std::string& err);
 

@@ -149,15 +149,6 @@ void fill_ae_channel(const CameraModel& cam, CamData& cd, World& w, int c, SYNC_
     ch.pAeNvram = &cd.nvram;
 }
 
-double percentile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    double pos = q * (v.size() - 1);
-    size_t i = static_cast<size_t>(pos);
-    double f = pos - i;
-    return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
-}
-
 Stat stat_of(const std::vector<double>& v) {
     Stat s;
     s.median = percentile(v, 0.5);
@@ -197,6 +188,15 @@ uint64_t frame_seed(uint64_t seed, int frame, int cam) {
 }
 
 }  // namespace
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    double pos = q * (v.size() - 1);
+    size_t i = static_cast<size_t>(pos);
+    double f = pos - i;
+    return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
+}
 
 bool valid_rig(const std::string& rig) {
     const auto& v = rig_presets();

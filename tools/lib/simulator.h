@@ -95,6 +95,8 @@ struct RigRecords {
 bool rig_records(const SimConfig& cfg, bool with_tunings, RigRecords& out, std::string& err);
 
 bool valid_rig(const std::string& rig);
+// The q-quantile of the values (linear interpolation between the nearest two); 0 for none.
+double percentile(std::vector<double> v, double q);
 
 // One simulator run in three steps: setup() builds the rig, the scene, the library's
 // initialisation records and the capture; step() runs one frame; finish() closes the capture,

@@ -13,6 +13,7 @@
 #include "html_page.h"
 #include "report.h"
 #include "sim_page.h"
+#include "simulator.h"
 #include "svg_chart.h"
 #include "tuning_cli.h"
 #include "vyr3a/ae_debug_record.h"
@@ -63,15 +64,6 @@ FramePath path_of(XelSyncAe* ae, XelSyncAwb* awb, const SYNC_AE_OUTPUT_STRUCT& o
     return p;
 }
 
-double percentile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const double pos = q * static_cast<double>(v.size() - 1);
-    const size_t i = static_cast<size_t>(pos);
-    const double f = pos - static_cast<double>(i);
-    return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
-}
-
 double total_gain(const SYNC_AE_OUTPUT_INFO_STRUCT& o) {
     const strEvSetting& e = o.rResult.rEvSetting;
     return static_cast<double>(e.u4Eposuretime) * e.u4AfeGain * e.u4IspGain;
@@ -91,12 +83,6 @@ std::string csv_quote(const std::string& s) {
     std::string q = "\"";
     for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
     return q + "\"";
-}
-
-std::string write_in(const std::string& dir, const std::string& name, const std::string& text) {
-    std::string err;
-    const std::string p = dir + "/" + name;
-    return write_text_file(p, text, err) ? "" : p + " : " + err;
 }
 
 ojson summary_numbers(const WhatIfSummary& s) {
@@ -359,10 +345,10 @@ std::string write_what_if_report(const std::string& dir, const ReplayRun& a, con
                {"chart.svg", "the chart"},
                {"index.html", "this page"}};
     std::string why;
-    if (!(why = write_in(dir, "frames.csv", csv)).empty()) return why;
-    if (!(why = write_in(dir, "summary.json", j.dump(2) + "\n")).empty()) return why;
-    if (!(why = write_in(dir, "chart.svg", chart_svg(c))).empty()) return why;
-    return write_in(dir, "index.html", html_page(p));
+    if (!(why = write_report_file(dir, "frames.csv", csv)).empty()) return why;
+    if (!(why = write_report_file(dir, "summary.json", j.dump(2) + "\n")).empty()) return why;
+    if (!(why = write_report_file(dir, "chart.svg", chart_svg(c))).empty()) return why;
+    return write_report_file(dir, "index.html", html_page(p));
 }
 
 std::string write_batch_report(const std::string& dir, const std::vector<WhatIfSummary>& rows,
@@ -424,10 +410,10 @@ std::string write_batch_report(const std::string& dir, const std::vector<WhatIfS
     p.files.push_back({"chart.svg", "the chart"});
     p.files.push_back({"summary.json", "the table and the tuning files"});
     std::string why;
-    if (!(why = write_in(dir, "batch.csv", csv)).empty()) return why;
-    if (!(why = write_in(dir, "chart.svg", chart_svg(c))).empty()) return why;
-    if (!(why = write_in(dir, "summary.json", j.dump(2) + "\n")).empty()) return why;
-    return write_in(dir, "index.html", html_page(p));
+    if (!(why = write_report_file(dir, "batch.csv", csv)).empty()) return why;
+    if (!(why = write_report_file(dir, "chart.svg", chart_svg(c))).empty()) return why;
+    if (!(why = write_report_file(dir, "summary.json", j.dump(2) + "\n")).empty()) return why;
+    return write_report_file(dir, "index.html", html_page(p));
 }
 
 int run_what_if(const std::string& tool, const std::vector<std::string>& captures, const ReplaySetup& setup,
