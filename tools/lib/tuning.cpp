@@ -102,7 +102,7 @@ std::vector<TuningField> build_fields() {
                   "child blocks with a green level below it are skipped"),
             0, 128);
     b.add("awb_init.rPPTuning.u4YHighTh", R::AwbInit, T::U32, pp + offsetof(SYNC_AWB_PP_TUNING_STRUCT, u4YHighTh), 0, 0,
-          "8-bit level", "", "child blocks with a green level above it are skipped");
+          "8-bit level", "", "child blocks with a green, red or blue level at or above it are skipped");
     checked(b.add("awb_init.rPPTuning.u4ValidBlkNumRatio", R::AwbInit, T::U32,
                   pp + offsetof(SYNC_AWB_PP_TUNING_STRUCT, u4ValidBlkNumRatio), 0, 0, "percent",
                   "at most 100 (above is logged and still used)", "the valid-block share the gain-ratio form needs"),
@@ -136,7 +136,8 @@ std::vector<TuningField> build_fields() {
                   "the counting areas between which the white-point weight rises from 0 to 100 %"),
             0, 9);
     b.add("awb_init.rWPTuning.WP_Y_th", R::AwbInit, T::U32, wp + offsetof(SYNC_AWB_WP_TUNING_STRUCT, WP_Y_th), 2, 0,
-          "child-block level", "lower, upper", "the open window for a child block's green level");
+          "12-bit level x rPregain2 (512 = 1.0)", "lower, upper",
+          "the open window for a child block's green level (8-bit level 8 at a pre-gain of 1.0 is 65536)");
     checked(b.add("awb_init.isFixMapRatio", R::AwbInit, T::U32, AWB_OFF(isFixMapRatio), 0, 0, "switch", "0 or 1",
                   "non-zero: the shared view is a centred crop by CamFovRatio instead of the calibrated matrix"),
             0, 1);
