@@ -71,6 +71,9 @@ TEST(Tuning, EachRefusalIsOneLineNamingTheFileTheKeyAndWhy) {
         {"{\"version\": 1}", "format : missing (a tuning file starts \"format\": \"vyr3a-tuning\")"},
         {"{\"format\": \"vyr3a-tuning\", \"version\": 1,}", "malformed JSON at byte 41"},
         {"[1]", "must be a JSON object, not an array"},
+        {tuning("\"awb_init\": {\"rPPTuning\": {\"u4YLowTh\": 8, \"u4YLowTh\": 9}}"),
+         "awb_init.rPPTuning.u4YLowTh : given twice"},
+        {tuning("\"ae_init\": {}, \"ae_init\": {}"), "ae_init : given twice"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -492,12 +492,34 @@ PropertyList tuning_properties(const PropertyList& props) {
 
 bool parse_tuning(const std::string& text, TuningFile& out, std::string& err, std::vector<std::string>& warnings) {
     ojson j;
+    // A key given twice in one object would silently lose one of its values: refused, naming it.
+    std::vector<std::set<std::string>> seen;
+    std::vector<std::string> path;
+    std::string twice;
+    auto check = [&](int depth, nlohmann::json::parse_event_t ev, ojson& parsed) {
+        using E = nlohmann::json::parse_event_t;
+        if (ev == E::object_start) {
+            seen.resize(static_cast<size_t>(depth) + 1);
+            seen[static_cast<size_t>(depth)].clear();
+            path.resize(static_cast<size_t>(depth) + 1);
+        } else if (ev == E::key && twice.empty()) {
+            const size_t d = static_cast<size_t>(depth) - 1;
+            const std::string k = parsed.get<std::string>();
+            path[d] = k;
+            if (!seen[d].insert(k).second) {
+                for (size_t i = 1; i <= d; ++i) twice += path[i - 1] + ".";
+                twice += k;
+            }
+        }
+        return true;
+    };
     try {
-        j = ojson::parse(text);
+        j = ojson::parse(text, check);
     } catch (const nlohmann::json::parse_error& e) {
         err = "malformed JSON at byte " + std::to_string(e.byte) + " : " + e.what();
         return false;
     }
+    if (!twice.empty()) return err = twice + " : given twice", false;
     if (!j.is_object()) return err = std::string("must be a JSON object, not ") + json_kind(j), false;
     auto fmt = j.find("format");
     if (fmt == j.end()) return err = "format : missing (a tuning file starts \"format\": \"vyr3a-tuning\")", false;
