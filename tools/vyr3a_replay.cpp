@@ -179,7 +179,12 @@ int run(int argc, char** argv) {
         return fail_line(kTool, "-o " + out_dir, why), created.undo(), kExitFailure;
     if (!log_path.empty()) ::setenv("VYR3A_LOG", log_path.c_str(), 1);
     default_log("/dev/null");
-    if (!out_dir.empty()) return run_what_if(kTool, captures, ReplaySetup{tunings, keep_env, &env, props}, out_dir);
+    if (!out_dir.empty()) {
+        // A capture that cannot be replayed takes back what the checks made (an empty -o directory).
+        const int done = run_what_if(kTool, captures, ReplaySetup{tunings, keep_env, &env, props}, out_dir);
+        if (done != kExitOk) created.undo();
+        return done;
+    }
 
     CaptureReader reader;
     std::string err;

@@ -2,7 +2,7 @@
 # vyr3a-replay --check over the table of damaged captures: the clean capture gives no finding
 # and exit 0; every damaged one gives exactly the one finding its NAME.expect names, a summary
 # counting one finding, and exit 1. Then three broken version-3 files both the replay and the
-# check refuse.
+# check refuse, and the clean one refused under a tuning.
 # Usage: check_table.sh VYR3A_DAMAGED_CAPTURES VYR3A_REPLAY WORK_DIR
 set -uo pipefail
 gen=$1 replay=$2 dir=$3
@@ -53,5 +53,16 @@ for case in "cut:truncated" "count:the end marker counts 3 calls but 2 were read
       echo "FAILED broken_$name ${mode:-replay}: expected exit 1 and \"$expect\"; got exit $rc:"; echo "$out"; failed=1
     fi
   done
+done
+# A version-3 capture holds calls, not frames: it is not replayed under a tuning, written as a
+# tuning or given a what-if report (exit 1, one line), and nothing is written.
+printf '{"format": "vyr3a-tuning", "version": 1, "awb_init": {"SyncMode": 2}}\n' >"$dir/t.json"
+for mode in "--tuning $dir/t.json -q" "--write-tuning $dir/w.json" "--tuning $dir/t.json -o $dir/what-if"; do
+  out=$("$replay" "$clean" $mode 2>&1)
+  rc=$?
+  if [ "$rc" != 1 ] || [ "$(grep -c . <<<"$out")" != 1 ] || ! grep -qF "a version-3 capture (calls recorded" <<<"$out" ||
+    [ -e "$dir/w.json" ] || [ -e "$dir/what-if" ]; then
+    echo "FAILED $mode on a version-3 capture: expected exit 1 and one line; got exit $rc:"; echo "$out"; failed=1
+  fi
 done
 exit $failed
