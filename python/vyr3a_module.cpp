@@ -1,6 +1,7 @@
 // The native part of the vyr3a Python module (vyr3a._native): captures read through the
 // tools' capture reader, every record as a dict of its named fields and the statistics as
-// numpy arrays, and the debug records decoded with the table vyr3a-dbg uses.
+// numpy arrays, the debug records decoded with the table vyr3a-dbg uses, and tuning files read
+// and written by the tools' own reader and writer (the same refusals and warnings).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "lib/capture.h"
+#include "lib/cli_common.h"
 #include "lib/debug_fields.h"
+#include "lib/tuning.h"
 
 namespace py = pybind11;
 using namespace vyr3a_tools;
@@ -410,6 +413,58 @@ py::dict decode_debug(py::bytes data) {
     return d;
 }
 
+// ---- tuning files ----
+
+// A JSON value as Python values: objects as dicts in their order, integers as ints.
+py::object json_value(const nlohmann::ordered_json& j) {
+    if (j.is_object()) {
+        py::dict d;
+        for (auto it = j.begin(); it != j.end(); ++it) d[py::str(it.key())] = json_value(it.value());
+        return d;
+    }
+    if (j.is_array()) {
+        py::list l;
+        for (const auto& v : j) l.append(json_value(v));
+        return l;
+    }
+    if (j.is_string()) return py::str(j.get<std::string>());
+    if (j.is_number_unsigned()) return py::int_(j.get<uint64_t>());
+    if (j.is_number_integer()) return py::int_(j.get<int64_t>());
+    if (j.is_number_float()) return py::float_(j.get<double>());
+    if (j.is_boolean()) return py::bool_(j.get<bool>());
+    return py::none();
+}
+
+py::list lines(const std::string& name, const std::vector<std::string>& v) {
+    py::list l;
+    for (const std::string& w : v) l.append(name + " : " + w);
+    return l;
+}
+
+// Reads a tuning file as the tools do: (None, the file as a dict, warnings) or (the refusal,
+// None, []), each line "FILE : KEY : why" as the tools print it after their name.
+py::tuple load_tuning(const std::string& path) {
+    std::string err = check_input_file(path, false);
+    std::vector<std::string> warnings;
+    TuningFile t;
+    nlohmann::ordered_json doc;
+    if (err.empty() && read_tuning_file(path, t, err, warnings, &doc))
+        return py::make_tuple(py::none(), json_value(doc), lines(path, warnings));
+    return py::make_tuple(path + " : " + err, py::none(), py::list());
+}
+
+// Checks a tuning given as JSON text with the tools' reader and lays it out as the tools write
+// a tuning file: (None, the file's text, warnings) or (the refusal, None, []).
+py::tuple tuning_text_of(const std::string& text, const std::string& name) {
+    std::string err;
+    std::vector<std::string> warnings;
+    TuningFile t;
+    nlohmann::ordered_json doc;
+    if (parse_tuning(text, t, err, warnings, &doc))
+        return py::make_tuple(py::none(), tuning_text(doc), lines(name, warnings));
+    return py::make_tuple(name + " : " + err, py::none(), py::list());
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_native, m) {
@@ -419,4 +474,8 @@ PYBIND11_MODULE(_native, m) {
           "dropped.");
     m.def("decode_debug", &decode_debug, py::arg("data"),
           "Decodes an AE or AWB debug record (bytes) into {'kind', 'fields'} with the table vyr3a-dbg uses.");
+    m.def("load_tuning", &load_tuning, py::arg("path"),
+          "Reads and checks a tuning file: (refusal or None, the file as a dict, warning lines).");
+    m.def("tuning_text", &tuning_text_of, py::arg("text"), py::arg("name"),
+          "Checks a tuning given as JSON text and lays it out as a tuning file: (refusal or None, text, warnings).");
 }

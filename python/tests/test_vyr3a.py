@@ -127,3 +127,123 @@ def test_a_damaged_capture_is_refused(sim_capture, tmp_path):
     cut.write_bytes(sim_capture.read_bytes()[:5000])
     with pytest.raises(RuntimeError, match="truncated"):
         vyr3a.Capture(cut)
+
+
+# ---- tuning files ----
+
+
+def tool_line(name, *args):
+    """The one line a tool prints on standard error for a tuning, its name taken off."""
+    r = subprocess.run([os.path.join(TOOLS, "vyr3a-" + name)] + [str(a) for a in args], capture_output=True,
+                       text=True)
+    return r.returncode, [line.split(": ", 1)[1] for line in r.stderr.splitlines() if line.startswith("vyr3a-")]
+
+
+@pytest.fixture(scope="module")
+def rig_tuning(tmp_path_factory):
+    path = tmp_path_factory.mktemp("tuning") / "rig.json"
+    tool("sim", "--write-tuning", path)
+    return path
+
+
+def test_load_and_save_give_back_the_file_the_simulator_writes(rig_tuning, tmp_path):
+    t = vyr3a.load_tuning(rig_tuning)
+    assert list(t)[:3] == ["format", "version", "source"]
+    assert isinstance(t["awb_init"]["rPPTuning"]["u4YLowTh"], int)
+    assert len(t["ae_init"]["i4NoiseRatio"]) == 2 and len(t["ae_init"]["i4NoiseRatio"][1]) == 30
+    again = tmp_path / "again.json"
+    vyr3a.save_tuning(t, again)
+    assert again.read_bytes() == rig_tuning.read_bytes()
+    # numpy values are written as the integers they hold; a partial tuning gets its header.
+    part = tmp_path / "part.json"
+    vyr3a.save_tuning({"awb_init": {"BlendTh": np.array([1, 2, 3, 4], dtype=np.int32)}}, part)
+    assert vyr3a.load_tuning(part) == {"format": "vyr3a-tuning", "version": 1, "awb_init": {"BlendTh": [1, 2, 3, 4]}}
+
+
+HEAD = '{"format": "vyr3a-tuning", "version": 1, '
+REFUSED = [
+    # (the file's text, what the tools' line says)
+    (HEAD + '"awb_init": {"rPPTuning": {"u4YLowThh": 4}}}', "awb_init.rPPTuning.u4YLowThh : unknown key"),
+    (HEAD + '"ae_init": {"u4CamNum": 2}}', "ae_init.u4CamNum : unknown key"),
+    (HEAD + '"awb_init": {"SyncMode": "2"}}', "awb_init.SyncMode : must be an integer, not a string"),
+    (HEAD + '"awb_init": {"SyncMode": 1.5}}', "awb_init.SyncMode : must be an integer, not a number with a fraction"),
+    (HEAD + '"awb_init": {"BlendTh": [1, 2, 3]}}', "awb_init.BlendTh : must be an array of 4 integers"),
+    (HEAD + '"awb_init": {"rWPTuning": {"WP_area_hit_ratio": 256}}}', "256 does not fit uint8_t (0 to 255)"),
+    (HEAD + '"ae_init": {"i4NoiseRatio": [[0], [0]]}}', "ae_init.i4NoiseRatio[0] : must be an array of 30"),
+    ('{"format": "vyr3a-tuning", "version": 2}', "version : 2 is newer than this tool reads (1)"),
+    (HEAD + '"awb_init": {"SyncMode": 1, "SyncMode": 2}}', "awb_init.SyncMode : given twice"),
+    (HEAD + '"awb_init": ', "malformed JSON at byte"),
+    ('{"format": "vyr3a-tune", "version": 1}', 'format : must be "vyr3a-tuning"'),
+]
+
+
+@pytest.mark.parametrize("text,says", REFUSED)
+def test_a_refused_tuning_raises_the_tools_line(text, says, tmp_path):
+    path = tmp_path / "t.json"
+    path.write_text(text)
+    status, lines = tool_line("sim", "-q", "-n", 1, "-o", tmp_path / "r", "--tuning", path)
+    assert status == 2 and len(lines) == 1 and says in lines[0]
+    with pytest.raises(vyr3a.TuningError) as e:
+        vyr3a.load_tuning(path)
+    assert str(e.value) == lines[0]
+    if '"awb_init": {"SyncMode": 1, "SyncMode"' not in text and text.endswith("}"):
+        # The same mapping refused on saving, before anything is written.
+        out = tmp_path / "out.json"
+        with pytest.raises(vyr3a.TuningError) as e:
+            vyr3a.save_tuning(json.loads(text), out)
+        assert str(e.value) == lines[0].replace(str(path), str(out)) and not out.exists()
+
+
+def test_a_value_outside_the_guide_warns_as_the_tools_do(tmp_path):
+    path = tmp_path / "t.json"
+    path.write_text(HEAD + '"awb_init": {"rPPTuning": {"u4YLowTh": 129}}}')
+    _, lines = tool_line("sim", "-q", "-n", 1, "-o", tmp_path / "r", "--tuning", path)
+    with pytest.warns(vyr3a.TuningWarning) as w:
+        t = vyr3a.load_tuning(path)
+    assert [str(x.message) for x in w] == lines and "used as given" in lines[0]
+    assert t["awb_init"]["rPPTuning"]["u4YLowTh"] == 129
+    with pytest.warns(vyr3a.TuningWarning, match="u4YLowTh : warning: 129 is outside"):
+        vyr3a.save_tuning(t, tmp_path / "saved.json")
+
+
+@pytest.fixture(scope="module")
+def own_tuning(sim_capture):
+    path = sim_capture.parent / "own.json"
+    tool("replay", sim_capture, "--write-tuning", path)
+    return path
+
+
+def test_replay_under_the_captures_own_tuning_changes_nothing(sim_capture, own_tuning, tmp_path):
+    r = vyr3a.replay(sim_capture, tuning=own_tuning)
+    assert r.summary["summary"]["frames"] == 12 and r.summary["summary"]["frames_changed"] == 0
+    assert r.summary["tuning_changed"] == []
+    # Equal to the tool's own report of the same replay.
+    tool("replay", "--tuning", own_tuning, "-o", tmp_path / "report", sim_capture)
+    frames, summary = vyr3a._report(tmp_path / "report")
+    assert r.summary == summary
+    assert list(r.frames) == list(frames)
+    for name in frames:
+        np.testing.assert_array_equal(r.frames[name], frames[name])
+    np.testing.assert_array_equal(r.frames["b_sub_exp"], r.frames["a_sub_exp"])
+    assert r.frames["a_path"].dtype.kind == "U"
+
+
+def test_one_awb_key_changes_awb_outputs_and_leaves_ae_alone(sim_capture, own_tuning):
+    own = vyr3a.load_tuning(own_tuning)
+    low = own["awb_init"]["rPPTuning"]["u4YLowTh"]
+    r = vyr3a.replay(vyr3a.Capture(sim_capture), tuning=[own_tuning, {"awb_init": {"rPPTuning": {"u4YLowTh": 120}}}])
+    assert low != 120
+    assert r.summary["tuning_changed"] == [f"awb_init.rPPTuning.u4YLowTh: {low} -> 120"]
+    assert r.summary["summary"]["frames_changed"] > 0
+    assert any((r.frames[f"b_sub_wb_{c}"] != r.frames[f"a_sub_wb_{c}"]).any() for c in "rgb")
+    for k in ("exp", "afe", "isp"):
+        np.testing.assert_array_equal(r.frames[f"b_sub_{k}"], r.frames[f"a_sub_{k}"])
+    assert (r.frames["sub_exposure_ev"] == 0).all()
+
+
+def test_simulate_under_a_partial_tuning(tmp_path):
+    r = vyr3a.simulate(frames=4, tuning={"awb_init": {"SyncMode": 3}})
+    assert any(line.startswith("awb_init.SyncMode: ") for line in r.summary["tuning_changed"])
+    assert len(r.frames["frame"]) == 4
+    with pytest.raises(vyr3a.TuningError, match="unknown key"):
+        vyr3a.simulate(frames=4, tuning={"awb_init": {"Sync_Mode": 3}})

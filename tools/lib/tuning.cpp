@@ -490,7 +490,8 @@ PropertyList tuning_properties(const PropertyList& props) {
     return out;
 }
 
-bool parse_tuning(const std::string& text, TuningFile& out, std::string& err, std::vector<std::string>& warnings) {
+bool parse_tuning(const std::string& text, TuningFile& out, std::string& err, std::vector<std::string>& warnings,
+                  ojson* doc) {
     ojson j;
     // A key given twice in one object would silently lose one of its values: refused, naming it.
     std::vector<std::set<std::string>> seen;
@@ -545,17 +546,20 @@ bool parse_tuning(const std::string& text, TuningFile& out, std::string& err, st
     }
     out.values.clear();
     out.properties.clear();
-    return walk(body, "", out, err, warnings);
+    if (!walk(body, "", out, err, warnings)) return false;
+    if (doc != nullptr) *doc = std::move(j);
+    return true;
 }
 
-bool read_tuning_file(const std::string& path, TuningFile& out, std::string& err, std::vector<std::string>& warnings) {
+bool read_tuning_file(const std::string& path, TuningFile& out, std::string& err, std::vector<std::string>& warnings,
+                      ojson* doc) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return err = "cannot open: " + std::string(std::strerror(errno)), false;
     std::ostringstream s;
     s << in.rdbuf();
     if (in.bad()) return err = "cannot read: " + std::string(std::strerror(errno)), false;
     out.path = path;
-    return parse_tuning(s.str(), out, err, warnings);
+    return parse_tuning(s.str(), out, err, warnings, doc);
 }
 
 void apply_tuning(const TuningFile& t, const TuningTarget& to) {

@@ -70,10 +70,12 @@ struct TuningFile {
 
 // Reads and checks a tuning file. False with `err` = "KEY : why" (or "why" for the whole file)
 // on a refusal; accepted values outside the guide's range add one "KEY : warning: ..." each to
-// `warnings`.
-bool read_tuning_file(const std::string& path, TuningFile& out, std::string& err, std::vector<std::string>& warnings);
+// `warnings`. `doc`, when given, receives the accepted file as JSON, keys in the file's order.
+bool read_tuning_file(const std::string& path, TuningFile& out, std::string& err, std::vector<std::string>& warnings,
+                      nlohmann::ordered_json* doc = nullptr);
 // Parses a tuning file's text (the reader without the file).
-bool parse_tuning(const std::string& text, TuningFile& out, std::string& err, std::vector<std::string>& warnings);
+bool parse_tuning(const std::string& text, TuningFile& out, std::string& err, std::vector<std::string>& warnings,
+                  nlohmann::ordered_json* doc = nullptr);
 
 // Writes the values a file names into the records (properties are not touched).
 void apply_tuning(const TuningFile& t, const TuningTarget& to);
