@@ -111,6 +111,9 @@ def test_recorded_capture_from_the_example_loop(recorded_capture):
         assert vyr3a.decode_debug(f["filled"])["kind"] == f["half"]
     r = vyr3a.replay(recorded_capture)
     assert r.summary["reproduced"] and r.summary["awb_calls"] == 6
+    # The recorder's calls are not replayed under a tuning: the tool's refusal, nothing run.
+    with pytest.raises(vyr3a.ToolError, match="version-3 capture"):
+        vyr3a.replay(recorded_capture, tuning={"awb_init": {"SyncMode": 3}})
 
 
 def test_a_version_1_capture_still_reads_and_replays(tmp_path):
