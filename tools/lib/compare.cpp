@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "criteria_report.h"
+
 namespace vyr3a_tools {
 
 const char* ae_mode_name(int mode) {
@@ -32,12 +34,15 @@ bool run_comparison(const SimConfig& base, Comparison& out, std::string& err) {
         if (first) {
             // The free world does not depend on the library's settings: every run has the same.
             out.colour = res.colour;
+            out.criteria = res.criteria;
             out.rows.push_back(
                 {"free-running", -1, -1, res.settled_frames, res.brightness_free, res.colour_free, {}, {}});
             for (const FrameMetrics& f : res.frames) {
                 out.rows.back().brightness_ev.push_back(std::fabs(f.free.brightness_ev));
                 out.rows.back().colour_diff.push_back(f.free.colour_diff);
             }
+            out.rows.back().steps = static_cast<int>(res.step_ends.size());
+            for (int k = 0; k < kCriterionCount; ++k) out.rows.back().passed[k] = steps_passed(res, k, 1);
             first = false;
         }
         CompareRow row;
@@ -51,6 +56,8 @@ bool run_comparison(const SimConfig& base, Comparison& out, std::string& err) {
             row.brightness_ev.push_back(std::fabs(f.sync.brightness_ev));
             row.colour_diff.push_back(f.sync.colour_diff);
         }
+        row.steps = static_cast<int>(res.step_ends.size());
+        for (int k = 0; k < kCriterionCount; ++k) row.passed[k] = steps_passed(res, k, 0);
         out.rows.push_back(row);
     }
     return true;
@@ -59,18 +66,30 @@ bool run_comparison(const SimConfig& base, Comparison& out, std::string& err) {
 std::string comparison_text(const Comparison& c) {
     std::ostringstream o;
     char b[256];
-    std::snprintf(b, sizeof b, "%-18s %7s | %-15s | %-15s\n", "run", "settled", "brightness |EV|", "colour diff [%]");
+    std::snprintf(b, sizeof b, "%-18s %7s | %-15s | %-15s |", "run", "settled", "brightness |EV|", "colour diff [%]");
     o << b;
-    std::snprintf(b, sizeof b, "%-18s %7s | %7s %7s | %7s %7s\n", "", "frames", "median", "p90", "median", "p90");
+    if (c.criteria.any()) o << " light steps passing";
+    o << "\n";
+    std::snprintf(b, sizeof b, "%-18s %7s | %7s %7s | %7s %7s |", "", "frames", "median", "p90", "median", "p90");
     o << b;
+    for (int k = 0; k < kCriterionCount; ++k)
+        if (c.criteria.applies[k]) std::snprintf(b, sizeof b, " %13s", criterion_name(k)), o << b;
+    o << "\n";
     for (const CompareRow& r : c.rows) {
         char col[32];
         if (c.colour) std::snprintf(col, sizeof col, "%7.2f %7.2f", r.colour.median, r.colour.p90);
         else
             std::snprintf(col, sizeof col, "%7s %7s", "-", "-");
-        std::snprintf(b, sizeof b, "%-18s %7d | %7.3f %7.3f | %s\n", r.run.c_str(), r.settled_frames,
+        std::snprintf(b, sizeof b, "%-18s %7d | %7.3f %7.3f | %s |", r.run.c_str(), r.settled_frames,
                       r.brightness.median, r.brightness.p90, col);
         o << b;
+        for (int k = 0; k < kCriterionCount; ++k)
+            if (c.criteria.applies[k]) {
+                const std::string cell = std::to_string(r.passed[k]) + "/" + std::to_string(r.steps);
+                std::snprintf(b, sizeof b, " %13s", cell.c_str());
+                o << b;
+            }
+        o << "\n";
     }
     return o.str();
 }
@@ -78,7 +97,9 @@ std::string comparison_text(const Comparison& c) {
 std::string comparison_csv(const Comparison& c) {
     std::ostringstream o;
     o << "run,ae_mode,awb_method,settled_frames,brightness_median_ev,brightness_p90_ev,colour_median_percent,"
-         "colour_p90_percent\n";
+         "colour_p90_percent,steps";
+    for (int k = 0; k < kCriterionCount; ++k) o << "," << criterion_name(k) << "_passed";
+    o << "\n";
     char b[256];
     for (const CompareRow& r : c.rows) {
         std::string mode = r.ae_mode < 0 ? "" : std::to_string(r.ae_mode);
@@ -92,6 +113,9 @@ std::string comparison_csv(const Comparison& c) {
         } else {
             o << ",";
         }
+        o << "," << r.steps;
+        for (int k = 0; k < kCriterionCount; ++k)
+            o << "," << (c.criteria.applies[k] ? std::to_string(r.passed[k]) : std::string());
         o << "\n";
     }
     return o.str();

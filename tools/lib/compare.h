@@ -16,10 +16,13 @@ struct CompareRow {
     int settled_frames = 0;
     Stat brightness, colour;                         // |EV| and percent over the settled frames
     std::vector<double> brightness_ev, colour_diff;  // every frame's |EV| and percent, for the page
+    int steps = 0;                                   // settled light steps
+    int passed[kCriterionCount] = {0, 0, 0, 0, 0};   // of those, where each match criterion passes
 };
 
 struct Comparison {
-    bool colour = true;  // false on a mono rig
+    bool colour = true;      // false on a mono rig
+    CriteriaSetup criteria;  // which match criteria apply
     std::vector<CompareRow> rows;
 };
 

@@ -1,6 +1,7 @@
 // index.html writer.
 #include "html_page.h"
 
+#include <cstdio>
 #include <sstream>
 
 namespace vyr3a_tools {
@@ -66,6 +67,8 @@ std::string html_page(const HtmlPage& p) {
          "figure{display:inline-block;margin:0 16px 16px 0;vertical-align:top}\n"
          "figcaption{font-size:13px;max-width:660px}img{border:1px solid #ccc}\n"
          ".files td{text-align:left}\n"
+         ".marked{position:relative;display:inline-block}.marked img{display:block}\n"
+         ".mark{position:absolute;box-sizing:border-box;border:2px solid}\n"
          "</style>\n</head>\n<body>\n";
     o << "<h1>" << html_escape(p.title) << "</h1>\n";
     for (const std::string& s : p.paragraphs) o << "<p>" << html_escape(s) << "</p>\n";
@@ -91,10 +94,24 @@ std::string html_page(const HtmlPage& p) {
         o << "<h2>" << html_escape(p.pictures_heading.empty() ? "Pictures" : p.pictures_heading) << "</h2>\n";
         for (const std::string& s : p.pictures_notes) o << "<p>" << html_escape(s) << "</p>\n";
         for (const HtmlPicture& pic : p.pictures) {
-            o << "<figure><a href=\"" << href(pic.src) << "\"><img src=\"" << href(pic.src) << "\" alt=\""
-              << html_escape(pic.src) << "\"";
+            const bool marked = !pic.marks.empty() && pic.own_width > 0 && pic.own_height > 0;
+            o << "<figure><a href=\"" << href(pic.src) << "\">";
+            if (marked) o << "<span class=\"marked\">";
+            o << "<img src=\"" << href(pic.src) << "\" alt=\"" << html_escape(pic.src) << "\"";
             if (pic.width > 0) o << " width=\"" << pic.width << "\"";
-            o << "></a><figcaption" << (pic.width > 0 ? " style=\"max-width:" + std::to_string(pic.width) + "px\"" : "")
+            o << ">";
+            if (marked) {
+                for (const HtmlMark& m : pic.marks) {
+                    char b[200];
+                    std::snprintf(b, sizeof b, "left:%.3f%%;top:%.3f%%;width:%.3f%%;height:%.3f%%;border-color:%s",
+                                  100.0 * m.x / pic.own_width, 100.0 * m.y / pic.own_height,
+                                  100.0 * m.w / pic.own_width, 100.0 * m.h / pic.own_height,
+                                  m.fail ? "#e00000" : "#f0a000");
+                    o << "<span class=\"mark\" style=\"" << b << "\" title=\"" << html_escape(m.label) << "\"></span>";
+                }
+                o << "</span>";
+            }
+            o << "</a><figcaption" << (pic.width > 0 ? " style=\"max-width:" + std::to_string(pic.width) + "px\"" : "")
               << ">" << html_escape(pic.caption) << "</figcaption></figure>\n";
         }
     }

@@ -15,10 +15,19 @@ struct HtmlTable {
     std::vector<std::vector<std::string>> rows;
 };
 
+// A box drawn over a picture: a part of it in the picture's own pixels, with a label.
+struct HtmlMark {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string label;
+    bool fail = false;  // drawn red, else amber
+};
+
 struct HtmlPicture {
     std::string src;  // relative to the report directory
     std::string caption;
-    int width = 0;  // shown width in CSS pixels, 0 for the picture's own
+    int width = 0;                      // shown width in CSS pixels, 0 for the picture's own
+    int own_width = 0, own_height = 0;  // the picture's size, needed for marks
+    std::vector<HtmlMark> marks;
 };
 
 struct HtmlPage {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 
+#include "criteria_report.h"
 #include "sim_page.h"
 #include "vyr3a/version.h"
 
@@ -377,6 +378,7 @@ std::string closeness(double sync, double free) {
 namespace {
 
 std::string render_csv(const ReportInput& in) { return frames_csv(in.res); }
+std::string render_patches(const ReportInput& in) { return patches_csv(in.res); }
 std::string render_summary(const ReportInput& in) { return summary_json(in).dump(2) + "\n"; }
 std::string render_chart(const ReportInput& in) { return chart_svg(in.cfg, in.res); }
 std::string render_index(const ReportInput& in) { return sim_index_html(in); }
@@ -399,8 +401,8 @@ std::string log_in_dir(const ReportInput& in) {
 
 const std::vector<ReportFile>& report_files() {
     static const std::vector<ReportFile> v{
-        {"frames.csv", render_csv},      {"summary.json", render_summary}, {"chart.svg", render_chart},
-        {"outputs.txt", render_outputs}, {"index.html", render_index},
+        {"frames.csv", render_csv},  {"patches.csv", render_patches}, {"summary.json", render_summary},
+        {"chart.svg", render_chart}, {"outputs.txt", render_outputs}, {"index.html", render_index},
     };
     return v;
 }
@@ -452,6 +454,7 @@ nlohmann::ordered_json summary_json(const ReportInput& in) {
     } else {
         j["colour_diff_percent"] = nullptr;
     }
+    j["criteria"] = criteria_json(res);
     j["wall_seconds"] = res.wall_seconds;
     j["files"] = listed_files(in);
     j["log"] = in.log_path;
@@ -476,6 +479,7 @@ std::string summary_text(const SimConfig& cfg, const SimResult& res) {
     } else {
         o << "  colour difference          not measured (the second camera is mono)\n";
     }
+    o << criteria_text(res);
     return o.str();
 }
 

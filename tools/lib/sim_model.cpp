@@ -265,6 +265,12 @@ bool valid_scene(const std::string& preset) {
 
 namespace {
 
+// The studio chart: rows x columns of cells over [U0, U1) x [V0, V1) of the main camera's
+// view, each cell a patch with a border of background (a part of the cell's size) around it.
+constexpr double kChartU0 = 0.2, kChartU1 = 0.8, kChartV0 = 0.22, kChartV1 = 0.78;
+constexpr int kChartRows = 4, kChartCols = 6;
+constexpr double kPatchBorder = 0.08;
+
 // A uniform 18% grey.
 class FlatScene final : public Scene {
 public:
@@ -294,7 +300,7 @@ Vec3 StudioScene::reflectance(double u, double v) const {
     if (v < 0.13) return {0.75, 0.75, 0.72};  // ceiling
     if (v > 0.88) return {0.10, 0.08, 0.06};  // floor
     const Vec3 background{0.30, 0.30, 0.30};
-    if (u < 0.2 || u >= 0.8 || v < 0.22 || v >= 0.78) return background;
+    if (u < kChartU0 || u >= kChartU1 || v < kChartV0 || v >= kChartV1) return background;
     static const Vec3 kPatches[4][6] = {
         {{0.90, 0.90, 0.90},
          {0.60, 0.60, 0.60},
@@ -321,11 +327,18 @@ Vec3 StudioScene::reflectance(double u, double v) const {
          {0.12, 0.12, 0.12},
          {0.70, 0.70, 0.70}},
     };
-    double cu = (u - 0.2) / 0.6 * 6.0, cv = (v - 0.22) / 0.56 * 4.0;
-    int col = std::min(5, static_cast<int>(cu)), row = std::min(3, static_cast<int>(cv));
+    double cu = (u - kChartU0) / (kChartU1 - kChartU0) * kChartCols;
+    double cv = (v - kChartV0) / (kChartV1 - kChartV0) * kChartRows;
+    int col = std::min(kChartCols - 1, static_cast<int>(cu)), row = std::min(kChartRows - 1, static_cast<int>(cv));
     double fu = cu - col, fv = cv - row;
-    if (fu < 0.08 || fu > 0.92 || fv < 0.08 || fv > 0.92) return background;
+    if (fu < kPatchBorder || fu > 1 - kPatchBorder || fv < kPatchBorder || fv > 1 - kPatchBorder) return background;
     return kPatches[row][col];
+}
+
+ViewArea studio_patch_area(int row, int col) {
+    const double cw = (kChartU1 - kChartU0) / kChartCols, ch = (kChartV1 - kChartV0) / kChartRows;
+    return {kChartU0 + cw * (col + kPatchBorder), kChartV0 + ch * (row + kPatchBorder),
+            kChartU0 + cw * (col + 1 - kPatchBorder), kChartV0 + ch * (row + 1 - kPatchBorder)};
 }
 
 Vec3 illuminant(double cct) {
@@ -584,6 +597,11 @@ Rendered render_overlap(const CameraModel& cam, const RawImage& raw, const Appli
 
 void render_view(const CameraModel& cam, const Scene& scene, const Light& light, const Applied& ap, double half, int w,
                  int h, uint8_t* dst, size_t stride) {
+    render_view_part(cam, scene, light, ap, half, w, h, 0, 0, w, h, dst, stride);
+}
+
+void render_view_part(const CameraModel& cam, const Scene& scene, const Light& light, const Applied& ap, double half,
+                      int w, int h, int x0, int y0, int x1, int y1, uint8_t* dst, size_t stride) {
     const Vec3 ill = illuminant(light.cct);
     const double level = std::pow(2.0, light.bv / 10.0) * kSceneScale;
     const double e = total_exposure(ap.ev);
@@ -603,17 +621,17 @@ void render_view(const CameraModel& cam, const Scene& scene, const Light& light,
     auto encode = [](double lin) {
         return kEncode[static_cast<size_t>(std::lround(std::clamp(lin, 0.0, 255.0) * 16.0))];
     };
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = dst + static_cast<size_t>(y) * stride;
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* row = dst + static_cast<size_t>(y - y0) * stride;
         const double cv = 0.5 + ((y + 0.5) / h - 0.5) * 2.0 * half;
         const double v = 0.5 + (cv - 0.5) * cam.fov;
-        for (int x = 0; x < w; ++x) {
+        for (int x = x0; x < x1; ++x) {
             const double cu = 0.5 + ((x + 0.5) / w - 0.5) * 2.0 * half;
             const double u = 0.5 + (cu - 0.5) * cam.fov;
             const Vec3 rho = scene.reflectance(u, v);
             const Vec3 resp = mul(cam.sensor,
                                   Vec3{rho.r * ill.r * level, rho.g * ill.g * level, rho.b * ill.b * level});
-            uint8_t* px = row + 3 * x;
+            uint8_t* px = row + 3 * (x - x0);
             if (cam.mono) {
                 const uint8_t m = encode(std::min(255.0, resp.r * k * cam.module_dev.g));
                 px[0] = px[1] = px[2] = m;

@@ -105,6 +105,14 @@ public:
     // Reflectance at (u, v) of the main camera's view, both 0..1 (values above 1: emitters).
     virtual Vec3 reflectance(double u, double v) const = 0;
 };
+// A part [u0, u1) x [v0, v1) of the main camera's view.
+struct ViewArea {
+    double u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
+// The studio chart's patch in row 0..3, column 0..5: row 0 the greys from white, row 1 red,
+// green, blue, yellow, magenta, cyan, row 3 starting with an 18% grey.
+ViewArea studio_patch_area(int row, int col);
+
 // The built-in presets ("studio", "flat"); null for any other name.
 std::unique_ptr<Scene> make_scene(const std::string& preset);
 bool valid_scene(const std::string& preset);
@@ -182,5 +190,9 @@ Rendered render_overlap(const CameraModel& cam, const RawImage& raw, const Appli
 // bytes.
 void render_view(const CameraModel& cam, const Scene& scene, const Light& light, const Applied& ap, double half, int w,
                  int h, uint8_t* dst, size_t stride);
+// The pixels [x0, x1) x [y0, y1) of that picture, exactly as render_view gives them; `dst`
+// points at the part's top-left pixel.
+void render_view_part(const CameraModel& cam, const Scene& scene, const Light& light, const Applied& ap, double half,
+                      int w, int h, int x0, int y0, int x1, int y1, uint8_t* dst, size_t stride);
 
 }  // namespace vyr3a_tools

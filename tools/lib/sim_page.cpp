@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli_common.h"
+#include "criteria_report.h"
 #include "html_page.h"
 #include "picture.h"
 
@@ -23,6 +24,45 @@ std::string verdict(double sync, double free) {
     if (sync <= 0) return "sync exact";
     double r = free / sync;
     return r >= 1 ? num(r, "%.1fx closer with sync") : num(1 / r, "%.1fx worse with sync");
+}
+
+// The verdicts of the criteria at each settled light step's last frame, with sync and free.
+HtmlTable criteria_table(const SimResult& res) {
+    HtmlTable t{"Match criteria at the last frame of each settled light step (margin = limit - value)",
+                {"light", "criterion", "test", "limit", "with sync", "free-running"},
+                {}};
+    for (const SimResult::StepEnd& s : res.step_ends) {
+        const FrameMetrics& f = res.frames[static_cast<size_t>(s.frame)];
+        for (int k = 0; k < kCriterionCount; ++k) {
+            if (!res.criteria.applies[k]) continue;
+            const Verdict& v = f.sync.verdicts.v[k];
+            t.rows.push_back({"step " + std::to_string(s.step), criterion_name(k), criterion_test(k),
+                              num(v.limit, "%.2f"), verdict_cell(v), verdict_cell(f.free.verdicts.v[k])});
+        }
+    }
+    return t;
+}
+
+// The patch to mark in one world's row of a step picture: the worst patch of the first failing
+// criterion, else of the one nearest its limit (smallest margin over limit).
+HtmlMark worst_mark(const Verdicts& vs, const ChartLayout& layout, const char* world) {
+    int pick = -1;
+    double best = 0;
+    for (int k = 0; k < kCriterionCount; ++k) {
+        const Verdict& v = vs.v[k];
+        if (!v.applies || v.worst < 0) continue;
+        const double rel = v.pass ? (v.limit > 0 ? v.margin / v.limit : 0) : -1e9 + k;
+        if (pick < 0 || rel < best) pick = k, best = rel;
+    }
+    HtmlMark m;
+    if (pick < 0) return m;
+    const Verdict& v = vs.v[pick];
+    const PixelRect& r = layout.rect[v.worst];
+    m.x = r.x0, m.y = r.y0, m.w = r.x1 - r.x0, m.h = r.y1 - r.y0;
+    m.fail = !v.pass;
+    m.label = std::string(world) + ": " + criterion_name(pick) + " " + (v.pass ? "pass" : "FAIL") + ", worst patch " +
+              patch_name(v.worst);
+    return m;
 }
 
 }  // namespace
@@ -77,7 +117,22 @@ std::string sim_index_html(const ReportInput& in) {
                 {"seed", std::to_string(cfg.seed)}};
     for (const PropertySource& ps : cfg.property_sources)
         set.rows.push_back({ps.name, ps.value + " (" + ps.source + ")"});
-    p.tables = {sum, set, tuning_table(cfg.tunings, in.res.tuning_changed, "the rig's own")};
+    p.tables = {sum};
+    if (res.criteria.any()) {
+        char b[300];
+        std::snprintf(b, sizeof b,
+                      "Match criteria of the camera compatibility test suite, on the two cameras' views of the "
+                      "part both see (patches.csv; the boxes on the pictures are the worst patches). Lens-switch "
+                      "luminance limits of the %s pair: rel_tol %.2f, abs_tol %.0f.%s%s",
+                      res.criteria.switch_pair.c_str(), res.criteria.switch_rel, res.criteria.switch_abs,
+                      res.criteria.note.empty() ? "" : " ", res.criteria.note.c_str());
+        p.paragraphs.push_back(b);
+        p.tables.push_back(criteria_table(res));
+    } else {
+        p.paragraphs.push_back("Match criteria: none (" + res.criteria.note + ").");
+    }
+    p.tables.push_back(set);
+    p.tables.push_back(tuning_table(cfg.tunings, in.res.tuning_changed, "the rig's own"));
     p.chart = "chart.svg";
     p.pictures_heading = "The two cameras' shared view after each light step";
     if (!res.views.empty()) {
@@ -105,10 +160,26 @@ std::string sim_index_html(const ReportInput& in) {
                               "; colour difference %.2f %% with sync, %.2f %% free", f.sync.colour_diff,
                               f.free.colour_diff);
         }
-        p.pictures.push_back({view_file(v), b, StepView::kWidth * 4 / 5});
+        HtmlPicture pic{view_file(v), b, StepView::kWidth * 4 / 5, StepView::kWidth, StepView::kHeight, {}};
+        if (res.criteria.any() && v.frame >= 0 && v.frame < static_cast<int>(res.frames.size())) {
+            const FrameMetrics& f = res.frames[static_cast<size_t>(v.frame)];
+            for (int row = 0; row < 2; ++row) {
+                HtmlMark m = worst_mark(row == 0 ? f.sync.verdicts : f.free.verdicts, res.layout,
+                                        row == 0 ? "with sync" : "free-running");
+                if (m.w <= 0) continue;
+                for (int c = 0; c < 2; ++c) {
+                    HtmlMark mc = m;
+                    mc.x += StepView::kGap + c * (StepView::kViewW + StepView::kGap);
+                    mc.y += StepView::kGap + row * (StepView::kViewH + StepView::kGap);
+                    pic.marks.push_back(mc);
+                }
+            }
+        }
+        p.pictures.push_back(pic);
     }
     static const std::pair<const char*, const char*> kWhat[] = {
         {"frames.csv", "per-frame settings and measurements (tools/REPORT_FORMAT.md)"},
+        {"patches.csv", "per frame, the match criteria's regions of both cameras' views"},
         {"summary.json", "the figures above, the settings and this list of files"},
         {"chart.svg", "the chart"},
         {"outputs.txt", "the library's outputs each frame"},

@@ -242,6 +242,7 @@ struct Simulation::Impl {
     SYNC_AWB_OUTPUT_INFO_STRUCT awb_out{};
     int next = 0;
     SimResult res;
+    std::vector<uint8_t> patch_px;
     std::chrono::steady_clock::time_point t0;
 
     void release() {
@@ -253,6 +254,7 @@ struct Simulation::Impl {
     ~Impl() { release(); }
     bool frame(std::string& err);
     void capture_views(int f, const Light& light);
+    void measure_patches(const World& w, const Light& light, FrameMetrics::World& out);
     void feed_library(World& s);
 };
 
@@ -286,6 +288,9 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
     m.scene_cam[1] = cfg.scene_sub ? cfg.scene_sub : m.scene;
     for (int c = 0; c < 2; ++c)
         m.overlap[c] = cfg.scene_sub ? rig.cam[c].fov : std::min(rig.cam[0].fov, rig.cam[1].fov);
+    const std::string criteria_scene = cfg.scene_source || cfg.scene_sub ? "" : cfg.scene;
+    m.res.criteria = criteria_setup(criteria_scene, rig.cam[1].mono, rig.cam[1].fov < rig.cam[0].fov);
+    m.res.layout = chart_layout(criteria_scene == "studio", m.overlap[0], StepView::kViewW, StepView::kViewH);
 
     for (int c = 0; c < 2; ++c) {
         const CameraModel& cam = rig.cam[c];
@@ -378,14 +383,17 @@ bool Simulation::Impl::frame(std::string& err) {
             r[c] = render_overlap(rig.cam[c], raw[c], w.applied[c], overlap[c]);
         }
         compare(r[0], r[1], res.colour, mw);
+        if (res.criteria.any()) measure_patches(w, light, mw);
         for (int c = 0; c < 2; ++c) {
             w.ae[c].step(rig.cam[c], w.st[c]);
             w.awb[c].step(rig.cam[c], w.st[c]);
         }
     }
     // The last frame of a light step that has settled: what both worlds' cameras rendered.
-    if (cfg.views && fm.settled && (f + 1 == cfg.frames || sched.segment_of(f + 1) != sched.segment_of(f)))
-        capture_views(f, light);
+    if (fm.settled && (f + 1 == cfg.frames || sched.segment_of(f + 1) != sched.segment_of(f))) {
+        res.step_ends.push_back({sched.segment_of(f) + 1, f});
+        if (cfg.views) capture_views(f, light);
+    }
     // Free world: each camera applies its own decision.
     for (int c = 0; c < 2; ++c) {
         worlds[0].applied[c].ev = rig.cam[c].pline[worlds[0].ae[c].index];
@@ -445,6 +453,25 @@ void Simulation::Impl::capture_views(int f, const Light& light) {
         }
     }
     res.views.push_back(std::move(v));
+}
+
+// Each region of both cameras' views of the shared part, rendered as the step pictures render
+// it (the same pixels), then the criteria on the pair.
+void Simulation::Impl::measure_patches(const World& w, const Light& light, FrameMetrics::World& out) {
+    std::vector<uint8_t>& px = patch_px;
+    for (int c = 0; c < 2; ++c) {
+        const double half = overlap[c] / (2.0 * rig.cam[c].fov);
+        for (int p = 0; p < kPatchCount; ++p) {
+            const PixelRect& r = res.layout.rect[p];
+            if (r.empty()) continue;
+            const size_t stride = static_cast<size_t>(r.x1 - r.x0) * 3;
+            px.resize(stride * static_cast<size_t>(r.y1 - r.y0));
+            render_view_part(rig.cam[c], *scene_cam[c], light, w.applied[c], half, StepView::kViewW, StepView::kViewH,
+                             r.x0, r.y0, r.x1, r.y1, px.data(), stride);
+            out.patch[c][p] = measure_patch(px.data(), stride, PixelRect{0, 0, r.x1 - r.x0, r.y1 - r.y0});
+        }
+    }
+    out.verdicts = evaluate(res.criteria, out.patch[0], out.patch[1]);
 }
 
 bool Simulation::step(std::string& err) {

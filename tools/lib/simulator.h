@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "match_criteria.h"
 #include "sim_model.h"
 #include "tuning.h"
 #include "vyr3a/awb_records.h"
@@ -47,6 +48,10 @@ struct FrameMetrics {
         double brightness_ratio = 1;  // sub / main over the shared view
         double brightness_ev = 0;     // log2 of the ratio
         double colour_diff = 0;       // chroma distance, percent (Bayer pairs only)
+        // The match criteria's regions of each camera's view (main, sub) and their verdicts
+        // (set when SimResult::criteria applies any).
+        PatchValue patch[2][kPatchCount];
+        Verdicts verdicts;
     };
     int frame = 0;
     double time_s = 0;
@@ -82,6 +87,13 @@ struct SimResult {
     std::vector<StepView> views;              // one per light step that settled
     nlohmann::ordered_json tuning;            // the effective tuning the library was handed
     std::vector<std::string> tuning_changed;  // keys that differ from the rig's own
+    CriteriaSetup criteria;                   // which match criteria apply to this rig and scene
+    ChartLayout layout;                       // their regions in each view (StepView::kViewW x kViewH)
+    struct StepEnd {
+        int step = 0;  // 1 for the first light
+        int frame = 0;
+    };
+    std::vector<StepEnd> step_ends;  // the last frame of each light step that settled
 };
 
 // The records the rig hands the library at initialisation, with cfg's tuning files applied
