@@ -6,7 +6,7 @@ if(TARGET vyr3a_toolkit)
     ${CMAKE_CURRENT_SOURCE_DIR}/tools/failures_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/report_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tools/tuning_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/what_if_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tools/compare_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tools/criteria_test.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/criteria_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/sim_timing_test.cpp)
   target_link_libraries(vyr3a_tools_tests PRIVATE vyr3a_toolkit GTest::gtest GTest::gtest_main pthread)
   target_compile_definitions(vyr3a_tools_tests PRIVATE
     VYR3A_SIM_EXE="$<TARGET_FILE:vyr3a-sim>"

@@ -29,6 +29,7 @@ struct Options {
     std::string out_dir = "report";
     std::string frames = "300", ae_policy = "0", awb_method = "0", seed = "1";
     std::string ae_mode = "index";
+    std::string latency = "1,1,1", sub_start = "0", sub_stop = "";
     std::string regression = "auto";
     std::string log_path, dump_dir;
     std::vector<std::string> props;
@@ -61,7 +62,31 @@ bool check_values(Options& o) {
         }
         *n.target = static_cast<int>(v);
     }
-    std::string why = parse_u64(o.seed, o.cfg.seed);
+    std::string why;
+    // --latency EXP,GAIN,ISP: three frame counts.
+    {
+        std::vector<std::string> parts;
+        size_t from = 0;
+        for (size_t comma; (comma = o.latency.find(',', from)) != std::string::npos; from = comma + 1)
+            parts.push_back(o.latency.substr(from, comma - from));
+        parts.push_back(o.latency.substr(from));
+        if (parts.size() != 3) why = "must be three frame counts EXP,GAIN,ISP, e.g. 3,2,1";
+        for (size_t k = 0; why.empty() && k < 3; ++k) {
+            why = parse_integer(parts[k], 1, static_cast<int64_t>(kMaxLatency), v);
+            o.cfg.latency[k] = static_cast<int>(v);
+        }
+        if (!why.empty()) return fail_line(kTool, "--latency " + o.latency, why), false;
+    }
+    why = parse_integer(o.sub_start, 0, o.cfg.frames - 1, v);
+    if (!why.empty()) return fail_line(kTool, "--sub-start " + o.sub_start, why + " (frames of the run from 0)"), false;
+    o.cfg.sub_start = static_cast<int>(v);
+    if (!o.sub_stop.empty()) {
+        why = parse_integer(o.sub_stop, o.cfg.sub_start + 1, o.cfg.frames, v);
+        if (!why.empty())
+            return fail_line(kTool, "--sub-stop " + o.sub_stop, why + " (after --sub-start, at most --frames)"), false;
+        o.cfg.sub_stop = static_cast<int>(v);
+    }
+    why = parse_u64(o.seed, o.cfg.seed);
     if (!why.empty()) {
         fail_line(kTool, "--seed " + o.seed, why);
         return false;
@@ -193,6 +218,18 @@ int run(int argc, char** argv) {
     app.add_option("--seed", o.seed, "seed of the sensor noise, 0 to 18446744073709551615")
         ->type_name("UINT")
         ->capture_default_str();
+    app.add_option("--latency", o.latency,
+                   "EXP,GAIN,ISP: frames until a new exposure time, sensor gain and ISP gain (with the white "
+                   "balance) take effect, 1 to 8 each")
+        ->type_name("N,N,N")
+        ->capture_default_str();
+    app.add_option("--sub-start", o.sub_start,
+                   "frame the second camera starts at (at its P-line entry for BV 7, white balance 1x); no library "
+                   "calls before it")
+        ->type_name("INT")
+        ->capture_default_str();
+    app.add_option("--sub-stop", o.sub_stop, "frame the second camera's (and the library's) calls end at")
+        ->type_name("INT");
     app.add_option("-o,--out", o.out_dir, "report directory")->capture_default_str();
     app.add_option("--record", cfg.record, "write every frame's library inputs to this capture file");
     app.add_option("--prop", o.props, "set a debug property as on a device, e.g. --prop debug.sync2a.enable=1");

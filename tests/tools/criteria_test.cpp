@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -222,6 +223,7 @@ TEST(MatchCriteria, RegionsAreTheStepPicturesPixels) {
         cfg.frames = 100;
         cfg.rig = rig;
         cfg.table = false;
+        ::setenv("VYR3A_LOG", "/dev/null", 1);
         SimResult res;
         std::string err;
         std::ostringstream table;

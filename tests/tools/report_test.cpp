@@ -151,11 +151,11 @@ TEST(ToolsReport, ChartHasTimeTicksRoundValuesAndTheLightTrack) {
     EXPECT_NE(svg.find("grey: the settling frames after each light step"), std::string::npos);
     EXPECT_NE(svg.find(">Scene light<"), std::string::npos);
     EXPECT_NE(svg.find(">colour temperature (K)<"), std::string::npos);
-    // x ticks every 60 frames, two seconds at 30 fps, under each of the five panels.
+    // x ticks every 60 frames, two seconds at 30 fps, under each of the six panels.
     for (const char* tick : {">60</text>", ">2 s</text>", ">240</text>", ">8 s</text>"}) {
         size_t n = 0;
         for (size_t at = svg.find(tick); at != std::string::npos; at = svg.find(tick, at + 1)) ++n;
-        EXPECT_EQ(n, 5u) << tick;
+        EXPECT_EQ(n, 6u) << tick;
     }
     // Every y tick label is a round number: at most two decimals, or a power-of-ten step.
     static const std::regex label("text-anchor=\"end\">([^<]*)</text>");

@@ -1,6 +1,7 @@
 // The match criteria's report files and summaries.
 #include "criteria_report.h"
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -11,12 +12,15 @@ namespace {
 const char* kWorldNames[2] = {"sync", "free"};
 const char* kCameraNames[2] = {"main", "sub"};
 
+// Four decimals: the regions' means are single-precision.
+double rounded(double v) { return std::round(v * 1e4) / 1e4; }
+
 nlohmann::ordered_json verdict_json(const Verdict& v) {
     nlohmann::ordered_json j;
     j["pass"] = v.pass;
-    j["value"] = v.value;
-    j["limit"] = v.limit;
-    j["margin"] = v.margin;
+    j["value"] = rounded(v.value);
+    j["limit"] = rounded(v.limit);
+    j["margin"] = rounded(v.margin);
     j["worst"] = patch_name(v.worst);
     return j;
 }
@@ -97,6 +101,25 @@ nlohmann::ordered_json criteria_json(const SimResult& res) {
         passed[kWorldNames[w]] = pw;
     }
     j["steps_passed"] = passed;
+    nlohmann::ordered_json conv;
+    conv["sub_start"] = res.sub_start;
+    conv["run"] = kConvergeRun;
+    for (int w = 0; w < 2; ++w) conv[std::string(kWorldNames[w]) + "_frames"] = res.converge_frames[w];
+    if (res.sub_start >= 0 && res.sub_start < static_cast<int>(res.frames.size())) {
+        const FrameMetrics& f = res.frames[static_cast<size_t>(res.sub_start)];
+        nlohmann::ordered_json first;
+        for (int w = 0; w < 2; ++w) {
+            const FrameMetrics::World& x = world_of(f, w);
+            nlohmann::ordered_json fw;
+            fw["brightness_ev"] = x.brightness_ev;
+            fw["colour_diff_percent"] = res.colour ? nlohmann::ordered_json(x.colour_diff) : nlohmann::ordered_json();
+            for (int k = 0; k < kCriterionCount; ++k)
+                if (cs.applies[k]) fw[criterion_name(k)] = verdict_json(x.verdicts.v[k]);
+            first[kWorldNames[w]] = fw;
+        }
+        conv["first_frame"] = first;
+    }
+    j["convergence"] = conv;
     return j;
 }
 
@@ -113,6 +136,20 @@ std::string criteria_text(const SimResult& res) {
         for (int k = 0; k < kCriterionCount; ++k)
             if (cs.applies[k]) o << criterion_name(k) << " " << steps_passed(res, k, w) << "/" << steps << "  ";
         o << "(light steps passed)\n";
+    }
+    char b[256];
+    auto frames = [](int n) {
+        return n < 0 ? std::string("never") : std::to_string(n) + (n == 1 ? " frame" : " frames");
+    };
+    std::snprintf(b, sizeof b, "  all criteria hold %d frames  %s after frame %d with sync, %s free-running\n",
+                  kConvergeRun, frames(res.converge_frames[0]).c_str(), res.sub_start,
+                  frames(res.converge_frames[1]).c_str());
+    o << b;
+    if (res.sub_start > 0 && res.sub_start < static_cast<int>(res.frames.size())) {
+        const FrameMetrics& f = res.frames[static_cast<size_t>(res.sub_start)];
+        std::snprintf(b, sizeof b, "  first frame of the second camera  %+.3f EV with sync, %+.3f EV free-running\n",
+                      f.sync.brightness_ev, f.free.brightness_ev);
+        o << b;
     }
     return o.str();
 }

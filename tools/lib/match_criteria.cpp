@@ -26,7 +26,7 @@ double lab_f(double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 /
 // The first view pixel whose centre lies at or after main-view coordinate `u`.
 double pixel_pos(double u, double span, int n) { return ((u - 0.5) / span + 0.5) * n - 0.5; }
 
-Verdict verdict_of(float value, float limit, int8_t worst) {
+Verdict verdict_of(double value, double limit, int8_t worst) {
     Verdict v;
     v.applies = true;
     v.value = value;
@@ -39,10 +39,9 @@ Verdict verdict_of(float value, float limit, int8_t worst) {
 
 // Of per-patch (value, limit) pairs, the one with the smallest margin.
 struct Worst {
-    float value = 0, limit = 0;
+    double value = 0, limit = 0;
     int8_t patch = -1;
-    void take(int8_t p, double value_d, double limit_d) {
-        const float val = static_cast<float>(value_d), lim = static_cast<float>(limit_d);
+    void take(int8_t p, double val, double lim) {
         if (patch < 0 || lim - val < limit - value) value = val, limit = lim, patch = p;
     }
     Verdict verdict() const { return verdict_of(value, limit, patch); }
@@ -158,8 +157,7 @@ Verdicts evaluate(const CriteriaSetup& setup, const PatchValue* main, const Patc
     if (setup.applies[kMatchY]) {
         const double a = main[kPatchCentre].y, b = sub[kPatchCentre].y;
         const double hi = std::max(a, b), lo = std::min(a, b);
-        out.v[kMatchY] = verdict_of(static_cast<float>(hi - lo), static_cast<float>(1e-8 + 0.06 * std::fabs(lo)),
-                                    kPatchCentre);
+        out.v[kMatchY] = verdict_of(hi - lo, 1e-8 + 0.06 * std::fabs(lo), kPatchCentre);
     }
     auto dab = [&](int p) {
         return std::hypot(double(main[p].lab[1]) - sub[p].lab[1], double(main[p].lab[2]) - sub[p].lab[2]);
@@ -179,10 +177,9 @@ Verdicts evaluate(const CriteriaSetup& setup, const PatchValue* main, const Patc
         out.v[kSwitchChroma] = w.verdict();
     }
     if (setup.applies[kGreyL])
-        out.v[kGreyL] =
-            verdict_of(static_cast<float>(std::fabs(double(main[kPatchGrey].lab[0]) - sub[kPatchGrey].lab[0])), 4.0f,
-                       kPatchGrey);
-    if (setup.applies[kGreyAb]) out.v[kGreyAb] = verdict_of(static_cast<float>(dab(kPatchGrey)), 4.0f, kPatchGrey);
+        out.v[kGreyL] = verdict_of(std::fabs(double(main[kPatchGrey].lab[0]) - sub[kPatchGrey].lab[0]), 4.0,
+                                   kPatchGrey);
+    if (setup.applies[kGreyAb]) out.v[kGreyAb] = verdict_of(dab(kPatchGrey), 4.0, kPatchGrey);
     return out;
 }
 

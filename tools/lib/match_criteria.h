@@ -72,7 +72,7 @@ CriteriaSetup criteria_setup(const std::string& scene, bool mono, bool narrower)
 struct Verdict {
     bool applies = false, pass = true;
     int8_t worst = -1;  // PatchId
-    float value = 0, limit = 0, margin = 0;
+    double value = 0, limit = 0, margin = 0;
 };
 struct Verdicts {
     Verdict v[kCriterionCount];

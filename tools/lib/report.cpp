@@ -261,6 +261,34 @@ void panel(std::ostringstream& o, const SimConfig& cfg, const SimResult& res, do
         o << b;
         lx -= 6.5 * s.label.size() + 16;
     }
+    // The second camera's start, and the frames from which the criteria hold with sync and
+    // free-running.
+    struct Mark {
+        int frame;
+        const char* colour;
+        const char* label;
+    };
+    std::vector<Mark> marks;
+    if (res.sub_start > 0) marks.push_back({res.sub_start, "#444", "second camera starts"});
+    if (res.converge_frames[0] >= 0)
+        marks.push_back({res.sub_start + res.converge_frames[0], "#1f5fbf", "criteria hold, sync"});
+    if (res.converge_frames[1] >= 0)
+        marks.push_back({res.sub_start + res.converge_frames[1], "#e07b00", "criteria hold, free"});
+    for (const Mark& m : marks) {
+        if (m.frame >= n) continue;
+        std::snprintf(b, sizeof b,
+                      "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-dasharray=\"5,3\">"
+                      "<title>%s: frame %d</title></line>\n",
+                      X(m.frame), top, X(m.frame), top + kHeight, m.colour, m.label, m.frame);
+        o << b;
+    }
+}
+
+// How many of one world's match criteria pass at a frame.
+double passing(const FrameMetrics::World& w) {
+    int n = 0;
+    for (const Verdict& v : w.verdicts.v) n += v.applies && v.pass ? 1 : 0;
+    return n;
 }
 
 Axis axis_of(const SimResult& res, const std::vector<Series>& series, bool log_scale, bool from_zero,
@@ -281,7 +309,7 @@ Axis axis_of(const SimResult& res, const std::vector<Series>& series, bool log_s
 
 std::string chart_svg(const SimConfig& cfg, const SimResult& res) {
     std::ostringstream o;
-    const int panels = res.colour ? 5 : 4;
+    const int panels = (res.colour ? 5 : 4) + (res.criteria.any() ? 1 : 0);
     char b[1024];
     std::snprintf(
         b, sizeof b,
@@ -318,6 +346,12 @@ std::string chart_svg(const SimConfig& cfg, const SimResult& res) {
             {{"sync", "#1f5fbf", [](const FrameMetrics& f) { return f.sync.colour_diff; }},
              {"free-running", "#e07b00", [](const FrameMetrics& f) { return f.free.colour_diff; }}},
             false, "chroma %");
+    }
+    if (res.criteria.any()) {
+        add("Match criteria passing (of those that apply)",
+            {{"sync", "#1f5fbf", [](const FrameMetrics& f) { return passing(f.sync); }},
+             {"free-running", "#e07b00", [](const FrameMetrics& f) { return passing(f.free); }}},
+            false, "criteria");
     }
     add("Exposure time with sync",
         {{"main", "#2a9d3a", [](const FrameMetrics& f) { return f.sync.exp[0] / 1000.0; }},
@@ -435,7 +469,10 @@ nlohmann::ordered_json summary_json(const ReportInput& in) {
                    {"ae_policy", cfg.ae_policy},
                    {"awb_method", cfg.awb_method},
                    {"regression", cfg.regression},
-                   {"seed", cfg.seed}};
+                   {"seed", cfg.seed},
+                   {"latency", {cfg.latency[0], cfg.latency[1], cfg.latency[2]}},
+                   {"sub_start", cfg.sub_start},
+                   {"sub_stop", cfg.sub_stop < 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(cfg.sub_stop)}};
     j["version"] = VYR3A_VERSION_STRING;
     nlohmann::ordered_json files = nlohmann::ordered_json::array();
     for (const TuningFile& t : cfg.tunings) files.push_back(t.path);
@@ -455,6 +492,10 @@ nlohmann::ordered_json summary_json(const ReportInput& in) {
         j["colour_diff_percent"] = nullptr;
     }
     j["criteria"] = criteria_json(res);
+    for (int w = 0; w < 2; ++w)
+        j["exposure_changes"][w == 0 ? "sync" : "free"] = {{"frames", res.exposure_changes[w]},
+                                                           {"reversals", res.exposure_reversals[w]},
+                                                           {"settled_frames", res.exposure_changes_settled[w]}};
     j["wall_seconds"] = res.wall_seconds;
     j["files"] = listed_files(in);
     j["log"] = in.log_path;
@@ -479,6 +520,11 @@ std::string summary_text(const SimConfig& cfg, const SimResult& res) {
     } else {
         o << "  colour difference          not measured (the second camera is mono)\n";
     }
+    std::snprintf(b, sizeof b,
+                  "  exposure changes           %d frames (%d reversals) with sync, %d (%d) free-running\n",
+                  res.exposure_changes[0], res.exposure_reversals[0], res.exposure_changes[1],
+                  res.exposure_reversals[1]);
+    o << b;
     o << criteria_text(res);
     return o.str();
 }

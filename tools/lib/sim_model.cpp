@@ -249,7 +249,7 @@ bool Schedule::settled(int frame) const {
     int seg = segment_of(frame);
     int start = segment_start(seg);
     int len = (seg < 4 ? segment_start(seg + 1) : frames) - start;
-    int settle = std::min(40, len * 2 / 3);
+    int settle = std::min(kSettleFrames, len * 2 / 3);
     return frame - start >= settle;
 }
 

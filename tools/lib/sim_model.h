@@ -84,6 +84,10 @@ struct Light {
     double cct = 5000;  // colour temperature, kelvin
 };
 
+// Frames the light must hold (and a camera that starts late must run) before a frame counts
+// as settled.
+constexpr int kSettleFrames = 40;
+
 // Light schedule: five segments, each opening with a brightness step of several EV while the
 // colour temperature moves from tungsten to daylight over its first frames.
 struct Schedule {

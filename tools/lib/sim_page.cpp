@@ -43,6 +43,34 @@ HtmlTable criteria_table(const SimResult& res) {
     return t;
 }
 
+// The second camera's start: the mismatch on its first frame and the frames until every
+// criterion holds for kConvergeRun frames in a row.
+HtmlTable start_table(const SimResult& res) {
+    HtmlTable t{"The second camera from frame " + std::to_string(res.sub_start),
+                {"measure", "with sync", "free-running"},
+                {}};
+    auto frames = [](int n) { return n < 0 ? std::string("never") : std::to_string(n); };
+    t.rows.push_back({"frames until every criterion holds " + std::to_string(kConvergeRun) + " frames in a row",
+                      frames(res.converge_frames[0]), frames(res.converge_frames[1])});
+    if (res.sub_start < static_cast<int>(res.frames.size())) {
+        const FrameMetrics& f = res.frames[static_cast<size_t>(res.sub_start)];
+        t.rows.push_back({"brightness mismatch on its first frame, EV", num(f.sync.brightness_ev, "%+.3f"),
+                          num(f.free.brightness_ev, "%+.3f")});
+        if (res.colour)
+            t.rows.push_back({"colour difference on its first frame, %", num(f.sync.colour_diff, "%.2f"),
+                              num(f.free.colour_diff, "%.2f")});
+        for (int k = 0; k < kCriterionCount; ++k)
+            if (res.criteria.applies[k])
+                t.rows.push_back({std::string(criterion_name(k)) + " on its first frame",
+                                  verdict_cell(f.sync.verdicts.v[k]), verdict_cell(f.free.verdicts.v[k])});
+    }
+    t.rows.push_back(
+        {"exposure changes while both run (reversals)",
+         std::to_string(res.exposure_changes[0]) + " (" + std::to_string(res.exposure_reversals[0]) + ")",
+         std::to_string(res.exposure_changes[1]) + " (" + std::to_string(res.exposure_reversals[1]) + ")"});
+    return t;
+}
+
 // The patch to mark in one world's row of a step picture: the worst patch of the first failing
 // criterion, else of the one nearest its limit (smallest margin over limit).
 HtmlMark worst_mark(const Verdicts& vs, const ChartLayout& layout, const char* world) {
@@ -109,12 +137,17 @@ std::string sim_index_html(const ReportInput& in) {
         sum.rows.push_back({"colour difference", "-", "-", "not measured (the second camera is mono)"});
     }
     HtmlTable set{"Settings", {"setting", "value"}, {}};
-    set.rows = {{"rig", cfg.rig},
-                {"scene", cfg.scene},
-                {"AE sync mode", std::to_string(cfg.ae_mode)},
-                {"AE sync policy", std::to_string(cfg.ae_policy)},
-                {"AWB sync method", std::to_string(cfg.awb_method)},
-                {"seed", std::to_string(cfg.seed)}};
+    set.rows = {
+        {"rig", cfg.rig},
+        {"scene", cfg.scene},
+        {"AE sync mode", std::to_string(cfg.ae_mode)},
+        {"AE sync policy", std::to_string(cfg.ae_policy)},
+        {"AWB sync method", std::to_string(cfg.awb_method)},
+        {"latency (exposure, gain, ISP), frames",
+         std::to_string(cfg.latency[0]) + "," + std::to_string(cfg.latency[1]) + "," + std::to_string(cfg.latency[2])},
+        {"second camera's frames", std::to_string(cfg.sub_start) + " to " +
+                                       (cfg.sub_stop < 0 ? std::string("the end") : std::to_string(cfg.sub_stop - 1))},
+        {"seed", std::to_string(cfg.seed)}};
     for (const PropertySource& ps : cfg.property_sources)
         set.rows.push_back({ps.name, ps.value + " (" + ps.source + ")"});
     p.tables = {sum};
@@ -128,6 +161,7 @@ std::string sim_index_html(const ReportInput& in) {
                       res.criteria.note.empty() ? "" : " ", res.criteria.note.c_str());
         p.paragraphs.push_back(b);
         p.tables.push_back(criteria_table(res));
+        p.tables.push_back(start_table(res));
     } else {
         p.paragraphs.push_back("Match criteria: none (" + res.criteria.note + ").");
     }

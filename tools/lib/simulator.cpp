@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -35,6 +36,10 @@ struct CamData {
 
 struct World {
     Applied applied[2];
+    // Each camera's settings as decided at the end of the last frames (newest last), and what
+    // it applied before its first decision took effect.
+    std::deque<Applied> decided[2];
+    Applied initial[2];
     OwnAe ae[2];
     OwnAwb awb[2];
     Stats st[2];
@@ -183,6 +188,36 @@ void note_world(const World& w, FrameMetrics::World& out) {
     }
 }
 
+// A camera's new decision; what it applies next frame: each setting as decided its latency
+// minus one frames ago (exposure time, sensor gain, ISP gain with the white balance).
+void decide(World& w, int c, const Applied& d, const int* latency) {
+    std::deque<Applied>& h = w.decided[c];
+    h.push_back(d);
+    if (h.size() > static_cast<size_t>(kMaxLatency)) h.pop_front();
+    auto pick = [&](int lat) -> const Applied& {
+        const size_t l = static_cast<size_t>(lat);
+        return h.size() >= l ? h[h.size() - l] : w.initial[c];
+    };
+    Applied& a = w.applied[c];
+    a.ev = pick(latency[0]).ev;
+    a.ev.u4AfeGain = pick(latency[1]).ev.u4AfeGain;
+    a.ev.u4IspGain = pick(latency[2]).ev.u4IspGain;
+    a.wb = pick(latency[2]).wb;
+}
+
+// A camera that starts now: at its P-line entry for BV 7 with white balance 1x, whatever the
+// light, and no decision in flight.
+void start_camera(const CameraModel& cam, World& w, int c, const Light& light) {
+    w.ae[c] = OwnAe{};
+    w.ae[c].init(cam, Light{70, light.cct});
+    w.awb[c] = OwnAwb{};
+    w.applied[c] = Applied{};
+    w.applied[c].ev = cam.pline[static_cast<size_t>(w.ae[c].index)];
+    w.initial[c] = w.applied[c];
+    w.decided[c].clear();
+    w.sync_gain[c] = 1024;
+}
+
 uint64_t frame_seed(uint64_t seed, int frame, int cam) {
     return seed * 0x9E3779B97F4A7C15ull ^ (static_cast<uint64_t>(frame) << 20) ^ (static_cast<uint64_t>(cam) << 52);
 }
@@ -274,6 +309,15 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
         err = "--rig " + cfg.rig + " : unknown rig preset";
         return false;
     }
+    for (int k = 0; k < 3; ++k)
+        if (cfg.latency[k] < 1 || cfg.latency[k] > kMaxLatency) {
+            err = "--latency : each frame count must be 1 to " + std::to_string(kMaxLatency);
+            return false;
+        }
+    if (cfg.sub_start < 0 || cfg.sub_start >= cfg.frames || (cfg.sub_stop >= 0 && cfg.sub_stop <= cfg.sub_start)) {
+        err = "--sub-start / --sub-stop : the second camera's frames must lie inside the run";
+        return false;
+    }
     if (cfg.scene_sub) pair_geometry(m.rig);
     m.scene = cfg.scene_source ? cfg.scene_source : std::shared_ptr<const Scene>(make_scene(cfg.scene));
     if (!m.scene) {
@@ -284,6 +328,7 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
     m.regression = cfg.regression < 0 ? rig.regression : cfg.regression != 0;
     m.sched.frames = cfg.frames;
     m.res.colour = !rig.cam[1].mono;
+    m.res.sub_start = cfg.sub_start;
     m.scene_cam[0] = m.scene;
     m.scene_cam[1] = cfg.scene_sub ? cfg.scene_sub : m.scene;
     for (int c = 0; c < 2; ++c)
@@ -331,6 +376,7 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
         for (int c = 0; c < 2; ++c) {
             w.ae[c].init(rig.cam[c], first);
             w.applied[c].ev = rig.cam[c].pline[w.ae[c].index];
+            w.initial[c] = w.applied[c];
         }
     }
     return true;
@@ -372,7 +418,18 @@ bool Simulation::Impl::frame(std::string& err) {
     fm.time_s = f / cfg.fps;
     fm.bv = light.bv;
     fm.cct = light.cct;
-    fm.settled = sched.settled(f);
+    fm.step = sched.segment_of(f) + 1;
+    // The second camera runs from --sub-start to --sub-stop; the library is called only then.
+    fm.sub_on = f >= cfg.sub_start && (cfg.sub_stop < 0 || f < cfg.sub_stop);
+    if (f == cfg.sub_start && f > 0) {
+        if (ae->SyncAeInit(&ae_init) != S_SYNC_OK || awb->SyncAwbInit(awb_init.get()) != S_SYNC_OK) {
+            err = "library : a half refused its initialisation record at --sub-start";
+            return false;
+        }
+        for (World& w : worlds) start_camera(rig.cam[1], w, 1, light);
+    }
+    // A settled frame: the light has held still, and the second camera has run as long.
+    fm.settled = sched.settled(f) && fm.sub_on && (cfg.sub_start == 0 || f - cfg.sub_start >= kSettleFrames);
     for (int wi = 0; wi < 2; ++wi) {
         World& w = worlds[wi];
         FrameMetrics::World& mw = wi == 0 ? fm.free : fm.sync;
@@ -382,9 +439,11 @@ bool Simulation::Impl::frame(std::string& err) {
             measure(rig.cam[c], raw[c], w.applied[c].ev, w.st[c]);
             r[c] = render_overlap(rig.cam[c], raw[c], w.applied[c], overlap[c]);
         }
-        compare(r[0], r[1], res.colour, mw);
-        if (res.criteria.any()) measure_patches(w, light, mw);
-        for (int c = 0; c < 2; ++c) {
+        if (fm.sub_on) {
+            compare(r[0], r[1], res.colour, mw);
+            if (res.criteria.any()) measure_patches(w, light, mw);
+        }
+        for (int c = 0; c < (fm.sub_on ? 2 : 1); ++c) {
             w.ae[c].step(rig.cam[c], w.st[c]);
             w.awb[c].step(rig.cam[c], w.st[c]);
         }
@@ -394,13 +453,23 @@ bool Simulation::Impl::frame(std::string& err) {
         res.step_ends.push_back({sched.segment_of(f) + 1, f});
         if (cfg.views) capture_views(f, light);
     }
-    // Free world: each camera applies its own decision.
-    for (int c = 0; c < 2; ++c) {
-        worlds[0].applied[c].ev = rig.cam[c].pline[worlds[0].ae[c].index];
-        worlds[0].applied[c].wb = worlds[0].awb[c].gain512();
+    // Free world: each camera applies its own decision. Without the second camera, so does the
+    // sync world's main camera.
+    auto own = [&](World& w, int c) {
+        Applied d;
+        d.ev = rig.cam[c].pline[static_cast<size_t>(w.ae[c].index)];
+        d.wb = w.awb[c].gain512();
+        decide(w, c, d, cfg.latency);
+    };
+    for (int c = 0; c < (fm.sub_on ? 2 : 1); ++c) own(worlds[0], c);
+    World& s = worlds[1];
+    if (!fm.sub_on) {
+        own(s, 0);
+        res.frames.push_back(fm);
+        ++next;
+        return true;
     }
     // Sync world: the library decides.
-    World& s = worlds[1];
     feed_library(s);
     // The capture holds the inputs as the library receives them, before it writes into the
     // AWB input.
@@ -421,14 +490,16 @@ bool Simulation::Impl::frame(std::string& err) {
     res.outputs_text.push_back(outputs_text(static_cast<uint32_t>(f), ae_out, awb_out));
 
     const SYNC_AE_OUTPUT_INFO_STRUCT* out[2] = {&ae_out.main_ch, &ae_out.sub_ch};
+    const AWB_GAIN_T* wb[2] = {&awb_out.rMainAwbGain, &awb_out.rSubAwbGain};
     for (int c = 0; c < 2; ++c) {
-        s.applied[c].ev = out[c]->rResult.rEvSetting;
+        Applied d;
+        d.ev = out[c]->rResult.rEvSetting;
+        d.wb = *wb[c];
+        decide(s, c, d, cfg.latency);
         s.sync_gain[c] = out[c]->u4SyncGain;
         int n = static_cast<int>(rig.cam[c].pline.size());
         s.ae[c].index = std::clamp(static_cast<int>(out[c]->rResult.i4PlineIdx), 0, n - 1);
     }
-    s.applied[0].wb = awb_out.rMainAwbGain;
-    s.applied[1].wb = awb_out.rSubAwbGain;
     res.frames.push_back(fm);
     ++next;
     return true;
@@ -508,6 +579,50 @@ void summarise(SimResult& res) {
     res.brightness_free = stat_of(bf);
     res.colour_sync = stat_of(cs);
     res.colour_free = stat_of(cf);
+
+    const int n = static_cast<int>(res.frames.size());
+    for (int w = 0; w < 2; ++w) {
+        auto world = [&](int f) -> const FrameMetrics::World& {
+            return w == 0 ? res.frames[f].sync : res.frames[f].free;
+        };
+        // Convergence: the first frame from the start that opens a run of passing frames.
+        res.converge_frames[w] = -1;
+        int run = 0;
+        for (int f = std::max(0, res.sub_start); f < n && res.frames[f].sub_on; ++f) {
+            const Verdicts& v = world(f).verdicts;
+            const bool any = std::any_of(std::begin(v.v), std::end(v.v), [](const Verdict& x) { return x.applies; });
+            run = any && v.all_pass() ? run + 1 : 0;
+            if (run == kConvergeRun) {
+                res.converge_frames[w] = f - (kConvergeRun - 1) - res.sub_start;
+                break;
+            }
+        }
+        // Exposure changes and their reversals within each light step while both cameras run
+        // (a reversal is an overshoot corrected: the feedback loop oscillating).
+        res.exposure_changes[w] = res.exposure_reversals[w] = res.exposure_changes_settled[w] = 0;
+        int last_dir[2] = {0, 0};
+        for (int f = 1; f < n; ++f) {
+            const FrameMetrics &cur = res.frames[f], &prev = res.frames[f - 1];
+            if (!cur.sub_on || !prev.sub_on || cur.step != prev.step) {
+                last_dir[0] = last_dir[1] = 0;
+                continue;
+            }
+            bool changed = false;
+            for (int c = 0; c < 2; ++c) {
+                auto total = [&](int g) {
+                    const FrameMetrics::World& x = world(g);
+                    return static_cast<double>(x.exp[c]) * x.afe[c] * x.isp[c];
+                };
+                const double d = total(f) - total(f - 1);
+                if (d == 0) continue;
+                changed = true;
+                const int dir = d > 0 ? 1 : -1;
+                if (last_dir[c] != 0 && dir != last_dir[c]) ++res.exposure_reversals[w];
+                last_dir[c] = dir;
+            }
+            if (changed) ++res.exposure_changes[w], res.exposure_changes_settled[w] += cur.settled ? 1 : 0;
+        }
+    }
 }
 
 ProgressTable::ProgressTable(const SimConfig& cfg, bool colour, std::ostream& out)

@@ -16,6 +16,9 @@
 
 namespace vyr3a_tools {
 
+// The most frames a setting may take to apply (--latency).
+constexpr int kMaxLatency = 8;
+
 struct SimConfig {
     int frames = 300;
     double fps = 30.0;
@@ -37,7 +40,12 @@ struct SimConfig {
     // the simulated cameras stay as they are), and where each debug property came from.
     std::vector<TuningFile> tunings;
     std::vector<PropertySource> property_sources;
+    int latency[3] = {1, 1, 1};  // frames until exposure time, sensor gain and ISP gain (with
+                                 // the white balance) take effect, 1 to kMaxLatency
+    int sub_start = 0;           // first frame of the second camera (and of library calls)
+    int sub_stop = -1;           // the frame its calls end at, -1 for never
 };
+
 
 struct FrameMetrics {
     struct World {
@@ -56,7 +64,9 @@ struct FrameMetrics {
     int frame = 0;
     double time_s = 0;
     double bv = 0, cct = 0;
+    int step = 1;  // the light step, from 1
     bool settled = false;
+    bool sub_on = true;  // the second camera runs (and the library is called) this frame
     World sync, free;
 };
 
@@ -94,7 +104,18 @@ struct SimResult {
         int frame = 0;
     };
     std::vector<StepEnd> step_ends;  // the last frame of each light step that settled
+    // The second camera's start (--sub-start) and, with sync and free-running, the frames from
+    // it until every match criterion holds for kConvergeRun frames in a row (-1: never, or no
+    // criterion applies).
+    int sub_start = 0;
+    int converge_frames[2] = {-1, -1};
+    // With sync and free-running, while both cameras run: frames whose total exposure (either
+    // camera's) differs from the frame before in the same light step, and how often such a
+    // change turned direction.
+    int exposure_changes[2] = {0, 0}, exposure_reversals[2] = {0, 0};
+    int exposure_changes_settled[2] = {0, 0};  // of those changes, at settled frames
 };
+constexpr int kConvergeRun = 5;
 
 // The records the rig hands the library at initialisation, with cfg's tuning files applied
 // when `with_tunings`; false with `err` for an unknown rig.
