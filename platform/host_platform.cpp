@@ -82,8 +82,15 @@ std::atomic<const char*> g_log_warned{nullptr};
 // -1 when it cannot be opened.
 int log_fd(const char* name) {
     if (g_log_name.load(std::memory_order_acquire) == name) return g_log_fd.load(std::memory_order_acquire);
-    const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Opened without blocking, so that a FIFO with no reader fails at once (its lines then go to
+    // standard error) instead of holding the caller; the writes themselves block as usual.
+    const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        ::close(fd);
+        return -1;
+    }
     int cur = g_log_fd.load(std::memory_order_acquire);
     if (cur < 0 && g_log_fd.compare_exchange_strong(cur, fd, std::memory_order_acq_rel)) {
         g_log_name.store(name, std::memory_order_release);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -271,8 +272,14 @@ TEST(HostPlatform, LogLinesTheFileDoesNotTakeGoToStandardErrorAfterOneWarning) {
     };
     const std::string warn = "W/vyr3a: cannot write the log file /dev/full (" + std::string(strerror(ENOSPC)) +
                              "); its lines go to standard error\n";
+    // A FIFO no one reads does not hold the caller: it does not open, and the lines go the same way.
+    const std::string fifo = std::string(path) + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifo_warn = "W/vyr3a: cannot write the log file " + fifo + " (" + strerror(ENXIO) +
+                                  "); its lines go to standard error\n";
     const Case cases[] = {
         {"/dev/full", "", warn + "D/AE: one\nD/AE: two 2\n"},
+        {fifo.c_str(), "", fifo_warn + "D/AE: one\nD/AE: two 2\n"},
         {path, "D/AE: one\nD/AE: two 2\n", ""},
     };
     for (const Case& c : cases) {
@@ -284,6 +291,7 @@ TEST(HostPlatform, LogLinesTheFileDoesNotTakeGoToStandardErrorAfterOneWarning) {
         EXPECT_EQ(file_text(path), c.file) << c.log;
     }
     unsetenv("VYR3A_LOG");
+    unlink(fifo.c_str());
     unlink(path);
 }
 
