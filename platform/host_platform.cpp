@@ -139,6 +139,10 @@ void emit(const char* tag, char* msg, int n) {
     size_t len = n < 0 ? 0 : (static_cast<size_t>(n) < kLineMax ? static_cast<size_t>(n) : kLineMax - 1);
     msg[len] = '\0';
     while (len > 0 && msg[len - 1] == '\n') msg[--len] = '\0';
+    // A message is one line: a line break inside it (only text from outside, such as a dump
+    // directory named by VYR3A_DUMP_DIR, can hold one) would start a forged line of its own.
+    for (size_t i = 0; i < len; ++i)
+        if (msg[i] == '\n' || msg[i] == '\r') msg[i] = ' ';
 
     LogSink sink = g_sink.load(std::memory_order_acquire);
     if (sink != nullptr) {

@@ -295,6 +295,20 @@ TEST(HostPlatform, LogLinesTheFileDoesNotTakeGoToStandardErrorAfterOneWarning) {
     unlink(path);
 }
 
+TEST(HostPlatform, AMessageWithALineBreakStaysOneLine) {
+    // Text from outside (a dump directory) with a line break must not start a line of its own.
+    char path[] = "/tmp/vyr3a_log_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    setenv("VYR3A_LOG", path, 1);
+    p::log("VYRSyncAeCore", "[DumpStatBuff] File : %s\n", "/tmp/d\nD/AppSyncAe: Enter VyrAECoreInit\r/AAO_0_0.bmp");
+    unsetenv("VYR3A_LOG");
+    EXPECT_EQ(file_text(path),
+              "D/VYRSyncAeCore: [DumpStatBuff] File : /tmp/d D/AppSyncAe: Enter VyrAECoreInit /AAO_0_0.bmp\n");
+    unlink(path);
+}
+
 TEST(HostPlatform, LogFileStaysOpenUntilTheVariableNamesAnotherAndProcessesKeepLinesWhole) {
     char a[] = "/tmp/vyr3a_log_XXXXXX", b[] = "/tmp/vyr3a_log_XXXXXX";
     for (char* path : {a, b}) {
