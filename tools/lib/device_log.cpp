@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace vyr3a_tools {
 
@@ -305,10 +306,51 @@ LogRead DeviceLogReader::finish() {
     return r;
 }
 
+void DeviceLogReader::overlong_line() {
+    ++out_.stats.lines;
+    ++out_.stats.unparsable;
+    if (out_.stats.unparsable_examples.size() < kExamples)
+        out_.stats.unparsable_examples.emplace_back(out_.stats.lines, "(a line of more than " +
+                                                                          std::to_string(kMaxLogLine) +
+                                                                          " bytes, skipped)");
+}
+
 bool read_device_log(std::istream& in, LogRead& out, std::string& err) {
     DeviceLogReader reader;
     std::string line;
-    while (std::getline(in, line)) reader.line(line);
+    line.reserve(kMaxLogLine);
+    bool overlong = false;  // the current line passed kMaxLogLine: its bytes are dropped up to its end
+    std::vector<char> buf(64 * 1024);
+    for (;;) {
+        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        const size_t got = static_cast<size_t>(in.gcount());
+        if (got == 0) break;
+        const char* p = buf.data();
+        const char* end = p + got;
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* stop = nl != nullptr ? nl : end;
+            if (!overlong) {
+                const size_t n = static_cast<size_t>(stop - p);
+                if (line.size() + n > kMaxLogLine) {
+                    overlong = true;
+                    line.clear();
+                } else {
+                    line.append(p, n);
+                }
+            }
+            if (nl == nullptr) break;
+            if (overlong) reader.overlong_line();
+            else
+                reader.line(line);
+            line.clear();
+            overlong = false;
+            p = nl + 1;
+        }
+    }
+    if (overlong) reader.overlong_line();
+    else if (!line.empty())
+        reader.line(line);
     if (in.bad()) {
         err = "read error";
         return false;

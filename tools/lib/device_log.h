@@ -67,9 +67,15 @@ struct LogRead {
 };
 
 // Streaming reader: feed lines in order, then finish().
+// The longest line read; a longer one is skipped and counted as not understood, so memory
+// stays bounded on any input (a file without line breaks, /dev/zero behind a pipe).
+constexpr size_t kMaxLogLine = 64 * 1024;
+
 class DeviceLogReader {
 public:
     void line(std::string_view text);
+    // A line longer than kMaxLogLine, skipped: counted as a line not understood.
+    void overlong_line();
     LogRead finish();
 
 private:
@@ -84,7 +90,8 @@ private:
     bool open_ = false;
 };
 
-// Reads a whole stream. False only when the stream itself fails.
+// Reads a whole stream, a line at a time (at most kMaxLogLine bytes of it held). False only
+// when the stream itself fails.
 bool read_device_log(std::istream& in, LogRead& out, std::string& err);
 
 }  // namespace vyr3a_tools
