@@ -31,6 +31,10 @@ int run(int argc, char** argv) {
     if (!parse_command_line(app, argc, argv, kTool, rc)) return rc;
     std::string why;
     if (file != "-" && !(why = check_input_file(file, true)).empty()) return fail_line(kTool, file, why), kExitFailure;
+    struct stat st;
+    if (file != "-" && ::stat(file.c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+        return fail_line(kTool, file, "a character device, not a log (a pipe or - for standard input is read)"),
+               kExitFailure;
     if (!(why = ensure_directory(out_dir)).empty()) return fail_line(kTool, "-o " + out_dir, why), kExitFailure;
 
     LogRead log;
