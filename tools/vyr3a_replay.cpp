@@ -13,6 +13,7 @@
 #include "lib/cli_common.h"
 #include "lib/contract_check.h"
 #include "lib/debug_fields.h"
+#include "lib/output_file.h"
 #include "lib/tuning_cli.h"
 #include "lib/what_if.h"
 #include "vyr3a/ae_debug_record.h"
@@ -26,15 +27,10 @@ namespace {
 
 const std::string kTool = "vyr3a-replay";
 
-// Writes one debug record; "" or the reason.
-std::string save(const std::string& path, const void* p, size_t n) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return "cannot create: " + errno_text(errno);
-    const bool wrote = std::fwrite(p, 1, n, f) == n;
-    int e = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (wrote && !closed) e = errno;
-    return wrote && closed ? "" : "cannot write: " + errno_text(e);
+// Writes one debug record whole through a temporary in `dir`; "" or the reason.
+std::string save(const OutputDir& dir, const std::string& name, const void* p, size_t n) {
+    std::string err;
+    return write_output_file(dir, name, std::string(static_cast<const char*>(p), n), err) ? "" : err;
 }
 
 // --check: every finding of the contract check, then the summary; 0 clean, 1 with findings or
@@ -170,7 +166,9 @@ int run(int argc, char** argv) {
         if (!(why = check_appendable(env_log, &created)).empty())
             return fail_line(kTool, std::string("VYR3A_LOG=") + env_log, why), kExitFailure;
     }
-    if (!debug_dir.empty() && !(why = ensure_directory(debug_dir, &created)).empty())
+    OutputDir debug_out;
+    if (!debug_dir.empty() &&
+        (!(why = ensure_directory(debug_dir, &created)).empty() || !debug_out.open(debug_dir, why)))
         return fail_line(kTool, "--save-debug " + debug_dir, why), created.undo(), kExitFailure;
     for (const std::string& c : captures)
         if (!(why = check_input_file(c, false)).empty()) return fail_line(kTool, c, why), created.undo(), kExitFailure;
@@ -319,16 +317,16 @@ int run(int argc, char** argv) {
                     dbg_cam_vyr_param_3::VYR_AE_DEBUG_INFO_T dbg;
                     std::memset(&dbg, 0, sizeof dbg);
                     ae->SyncAeFeatureCtrl(SYNC_AE_FEATURE_GET_DEBUG_INFO, &dbg, nullptr);
-                    std::snprintf(name, sizeof name, "/frame_%06u_ae.bin", number);
-                    file = debug_dir + name;
-                    failed = save(file, &dbg, sizeof dbg);
+                    std::snprintf(name, sizeof name, "frame_%06u_ae.bin", number);
+                    file = debug_dir + "/" + name;
+                    failed = save(debug_out, name, &dbg, sizeof dbg);
                 } else {
                     dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T dbg;
                     std::memset(&dbg, 0, sizeof dbg);
                     awb->SyncAwbFeatureCtrl(SYNC_AWB_FEATURE_GET_DEBUG_INFO, &dbg, nullptr);
-                    std::snprintf(name, sizeof name, "/frame_%06u_awb.bin", number);
-                    file = debug_dir + name;
-                    failed = save(file, &dbg, sizeof dbg);
+                    std::snprintf(name, sizeof name, "frame_%06u_awb.bin", number);
+                    file = debug_dir + "/" + name;
+                    failed = save(debug_out, name, &dbg, sizeof dbg);
                 }
                 if (!failed.empty()) {
                     std::cout.flush();
@@ -372,13 +370,13 @@ int run(int argc, char** argv) {
             ae->SyncAeFeatureCtrl(SYNC_AE_FEATURE_GET_DEBUG_INFO, &ae_dbg, nullptr);
             awb->SyncAwbFeatureCtrl(SYNC_AWB_FEATURE_GET_DEBUG_INFO, &awb_dbg, nullptr);
             char name[64];
-            std::snprintf(name, sizeof name, "/frame_%06u_ae.bin", fr.index);
-            std::string file = debug_dir + name;
-            std::string failed = save(file, &ae_dbg, sizeof ae_dbg);
+            std::snprintf(name, sizeof name, "frame_%06u_ae.bin", fr.index);
+            std::string file = debug_dir + "/" + name;
+            std::string failed = save(debug_out, name, &ae_dbg, sizeof ae_dbg);
             if (failed.empty()) {
-                std::snprintf(name, sizeof name, "/frame_%06u_awb.bin", fr.index);
-                file = debug_dir + name;
-                failed = save(file, &awb_dbg, sizeof awb_dbg);
+                std::snprintf(name, sizeof name, "frame_%06u_awb.bin", fr.index);
+                file = debug_dir + "/" + name;
+                failed = save(debug_out, name, &awb_dbg, sizeof awb_dbg);
             }
             if (!failed.empty()) {
                 std::cout.flush();

@@ -12,6 +12,7 @@
 #include "lib/capture.h"
 #include "lib/cli_common.h"
 #include "lib/compare.h"
+#include "lib/output_file.h"
 #include "lib/photo_scene.h"
 #include "lib/report.h"
 #include "lib/sim_model.h"
@@ -112,6 +113,19 @@ bool check_values(Options& o) {
         }
     }
     return read_tunings(kTool, o.tuning_paths, o.cfg.tunings);
+}
+
+// A fresh, empty log `name` in `dir` for this run: whatever stood under the name (a file, a
+// planted link) is removed and the file made exclusively, never through a link. "" or the reason.
+std::string fresh_log(const std::string& dir, const std::string& name) {
+    OutputDir d;
+    std::string why;
+    if (!d.open(dir, why)) return why;
+    if (::unlinkat(d.fd(), name.c_str(), 0) != 0 && errno != ENOENT) return "cannot replace: " + errno_text(errno);
+    const int fd = ::openat(d.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return "cannot create: " + errno_text(errno);
+    ::close(fd);
+    return "";
 }
 
 bool property_on(const char* env) {
@@ -293,8 +307,7 @@ int run(int argc, char** argv) {
         const char* cur = std::getenv("VYR3A_LOG");
         if (cur == nullptr || cur[0] == '\0') {
             std::string own = o.out_dir + "/sync.log";
-            std::remove(own.c_str());  // a fresh log per run
-            std::string why = check_appendable(own);
+            std::string why = fresh_log(o.out_dir, "sync.log");
             if (!why.empty()) return fail_line(kTool, "log " + own, why), created.undo(), kExitFailure;
             default_log(own);
         }

@@ -197,17 +197,13 @@ namespace {
 constexpr int kCaptureZstdLevel = 3;
 }  // namespace
 
-CaptureWriter::~CaptureWriter() {
-    if (f_ != nullptr) std::fclose(f_);
-}
+CaptureWriter::~CaptureWriter() = default;
 
 bool CaptureWriter::open(const std::string& path, std::string& err) {
     path_ = path;
-    f_ = std::fopen(path.c_str(), "wb");
-    if (f_ == nullptr) {
-        err = std::string("cannot create: ") + std::strerror(errno);
-        return false;
-    }
+    // Written under a temporary name and renamed by close(): a capture cut short is removed.
+    if (!out_.create(path, err)) return false;
+    f_ = out_.stream();
     cctx_ = std::shared_ptr<void>(ZSTD_createCCtx(), [](void* c) { ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(c)); });
     if (!cctx_) {
         err = "cannot create: no memory for the compressor";
@@ -348,12 +344,12 @@ bool CaptureWriter::close(std::string& err) {
     std::vector<uint8_t> p;
     put_u32(p, frames_);
     bool ok = write_chunk(kChunkEnd, p, err);
-    if (std::fclose(f_) != 0 && ok) {
-        err = std::string("cannot write: ") + std::strerror(errno);
-        ok = false;
-    }
     f_ = nullptr;
-    return ok;
+    if (!ok) {
+        out_.discard();
+        return false;
+    }
+    return out_.commit(err, true);
 }
 
 // ---- reader ----

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "output_file.h"
 #include "vyr3a/ae_records.h"
 #include "vyr3a/awb_records.h"
 
@@ -119,7 +120,8 @@ public:
 
 private:
     bool write_chunk(uint32_t type, const std::vector<uint8_t>& payload, std::string& err);
-    FILE* f_ = nullptr;
+    OutputFile out_;
+    FILE* f_ = nullptr;  // out_'s stream while open
     std::string path_;
     uint32_t frames_ = 0;
     std::vector<uint8_t> packed_;  // the compressed frame, reused

@@ -175,17 +175,38 @@ inline std::string check_appendable(const std::string& path, CreatedPaths* creat
     return "";
 }
 
-// A file the tool will create or replace (a capture): "" when it can be, else the reason.
-// Nothing is left behind by the check.
+// A file the tool will create or replace (a capture): "" when it can be, else the reason. Its
+// directory must not be a symbolic link; a trial file made exclusively in it is removed again.
 inline std::string check_creatable(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) return "is a directory";
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat lst;
+    if (dfd < 0)
+        return (errno == ELOOP || (errno == ENOTDIR && ::lstat(dir.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)))
+                   ? dir + " is a symbolic link (refused: an output directory must be a directory of its own)"
+                   : "cannot create: " + errno_text(errno);
     struct stat st;
-    const bool existed = ::stat(path.c_str(), &st) == 0;
-    if (existed && S_ISDIR(st.st_mode)) return "is a directory";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return "cannot create: " + errno_text(errno);
-    ::close(fd);
-    if (!existed) ::unlink(path.c_str());
-    return "";
+    std::string why;
+    const bool exists = ::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISDIR(st.st_mode)) why = "is a directory";
+    const std::string trial = ".vyr3a-check-" + std::to_string(::getpid());
+    if (why.empty() && exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        // A device or FIFO is written in place (output_file.h): it must open for writing.
+        const int fd = ::openat(dfd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) why = "cannot create: " + errno_text(errno);
+        else
+            ::close(fd);
+    } else if (why.empty()) {
+        const int fd = ::openat(dfd, trial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) why = "cannot create: " + errno_text(errno);
+        else
+            ::close(fd), ::unlinkat(dfd, trial.c_str(), 0);
+    }
+    ::close(dfd);
+    return why;
 }
 
 // A directory the tool will write into, made with its parents when missing: "" or the reason.
@@ -211,6 +232,11 @@ inline std::string ensure_directory(const std::string& dir, CreatedPaths* create
             return "cannot create " + cur + ": " + errno_text(errno);
         }
     }
+    std::string last = dir;
+    while (last.size() > 1 && last.back() == '/') last.pop_back();
+    struct stat lst;
+    if (::lstat(last.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+        return "is a symbolic link (refused: an output directory must be a directory of its own)";
     if (::access(dir.c_str(), W_OK | X_OK) != 0) return "not writable: " + errno_text(errno);
     return "";
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "html_page.h"
+#include "output_file.h"
 #include "report.h"
 #include "svg_chart.h"
 #include "vyr3a/version.h"
@@ -20,9 +21,9 @@ namespace {
 const char* const kCams[2] = {"main", "sub"};
 
 // One report file; on a failure `err` is "PATH : cannot write: WHY".
-bool write_file(const std::string& path, const std::string& text, std::string& err) {
-    if (write_text_file(path, text, err)) return true;
-    err = path + " : " + err;
+bool write_file(const OutputDir& dir, const std::string& name, const std::string& text, std::string& err) {
+    if (write_output_file(dir, name, text, err)) return true;
+    err = dir.path() + "/" + name + " : " + err;
     return false;
 }
 
@@ -153,7 +154,8 @@ std::string log_summary_text(const std::string& source, const LogRead& log) {
 }
 
 bool write_log_report(const std::string& dir, const std::string& source, const LogRead& log, std::string& err) {
-    if (!make_report_dir(dir, err)) {
+    OutputDir out;
+    if (!make_report_dir(dir, err) || !out.open(dir, err)) {
         err = dir + " : " + err;
         return false;
     }
@@ -223,9 +225,9 @@ bool write_log_report(const std::string& dir, const std::string& source, const L
                   {"summary.json", "line counts, sessions and ranges"},
                   {"chart.svg", "exposure, gain, BV and white-balance traces"},
                   {"index.html", "this page"}};
-    return write_file(dir + "/frames.csv", log_frames_csv(log), err) &&
-           write_file(dir + "/summary.json", log_summary_json(source, log).dump(2) + "\n", err) &&
-           write_file(dir + "/chart.svg", chart_svg(ch), err) && write_file(dir + "/index.html", html_page(page), err);
+    return write_file(out, "frames.csv", log_frames_csv(log), err) &&
+           write_file(out, "summary.json", log_summary_json(source, log).dump(2) + "\n", err) &&
+           write_file(out, "chart.svg", chart_svg(ch), err) && write_file(out, "index.html", html_page(page), err);
 }
 
 }  // namespace vyr3a_tools

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 
+#include "output_file.h"
+
 namespace vyr3a_tools {
 
 namespace {
@@ -197,7 +199,14 @@ std::vector<double> picture_grid(const Picture& pic, double u0, double v0, doubl
     return g;
 }
 
-bool write_png_rgb(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb, std::string& err) {
+bool write_png_rgb(const OutputDir& dir, const std::string& name, int w, int h, const std::vector<uint8_t>& rgb,
+                   std::string& err) {
+    if (rgb.size() != static_cast<size_t>(w) * h * 3) {
+        err = "cannot write: the picture has the wrong size";
+        return false;
+    }
+    OutputFile f;
+    if (!f.create(dir, name, err)) return false;
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
@@ -205,14 +214,24 @@ bool write_png_rgb(const std::string& path, int w, int h, const std::vector<uint
     img.height = static_cast<png_uint_32>(h);
     img.format = PNG_FORMAT_RGB;
     img.flags = PNG_IMAGE_FLAG_FAST;  // light compression: pictures for a report, written often
-    if (rgb.size() != static_cast<size_t>(w) * h * 3 ||
-        !png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), 0, nullptr)) {
+    if (!png_image_write_to_stdio(&img, f.stream(), 0, rgb.data(), 0, nullptr)) {
         err = "cannot write" + (img.message[0] ? std::string(": ") + img.message : std::string());
         png_image_free(&img);
         return false;
     }
     png_image_free(&img);
-    return true;
+    return f.commit(err);
+}
+
+bool write_png_rgb(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb, std::string& err) {
+    std::string dir, name;
+    split_output_path(path, dir, name);
+    OutputDir d;
+    if (!d.open(dir, err)) {
+        err = dir + " " + err;
+        return false;
+    }
+    return write_png_rgb(d, name, w, h, rgb, err);
 }
 
 }  // namespace vyr3a_tools

@@ -10,6 +10,8 @@
 
 namespace vyr3a_tools {
 
+class OutputDir;
+
 struct Picture {
     int width = 0, height = 0;
     std::vector<float> rgb;  // linear light 0..1, three values a pixel, row by row
@@ -27,6 +29,9 @@ std::vector<double> picture_grid(const Picture& pic, double u0, double v0, doubl
 // Writes an 8-bit RGB PNG (`rgb`: w * h * 3 bytes, row by row); on a failure `err` is the
 // reason alone ("cannot write: ...").
 bool write_png_rgb(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb, std::string& err);
+// The same for the file `name` in `dir` (written whole through a temporary, as output_file.h).
+bool write_png_rgb(const OutputDir& dir, const std::string& name, int w, int h, const std::vector<uint8_t>& rgb,
+                   std::string& err);
 
 // sRGB transfer functions, 0..1.
 double srgb_to_linear(double v);

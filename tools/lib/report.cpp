@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "criteria_report.h"
+#include "output_file.h"
 #include "sim_page.h"
 #include "vyr3a/version.h"
 
@@ -43,25 +44,6 @@ bool make_dirs(const std::string& dir, std::string& err) {
             err = "cannot create directory " + cur + ": " + std::strerror(errno);
             return false;
         }
-    }
-    return true;
-}
-
-// Writes a whole file; on a failure `err` is the reason ("cannot write: No space left on
-// device"), without the path.
-bool write_file(const std::string& path, const std::string& text, std::string& err) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        err = std::string("cannot create: ") + std::strerror(errno);
-        return false;
-    }
-    const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    int e = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (wrote && !closed) e = errno;
-    if (!wrote || !closed) {
-        err = std::string("cannot write: ") + std::strerror(e);
-        return false;
     }
     return true;
 }
@@ -532,28 +514,28 @@ std::string summary_text(const SimConfig& cfg, const SimResult& res) {
 bool make_report_dir(const std::string& dir, std::string& err) { return make_dirs(dir, err); }
 
 bool write_text_file(const std::string& path, const std::string& text, std::string& err) {
-    return write_file(path, text, err);
+    return write_output_file(path, text, err);
 }
 
 std::string write_report_file(const std::string& dir, const std::string& name, const std::string& text) {
     std::string err;
     const std::string p = dir + "/" + name;
-    return write_file(p, text, err) ? "" : p + " : " + err;
+    return write_output_file(p, text, err) ? "" : p + " : " + err;
 }
 
 bool write_report(const ReportInput& in, std::string& err) {
-    if (!make_dirs(in.dir, err)) {
+    OutputDir dir;
+    if (!make_dirs(in.dir, err) || !dir.open(in.dir, err)) {
         err = in.dir + " : " + err;
         return false;
     }
     for (const ReportFile& f : report_files()) {
-        const std::string path = in.dir + "/" + f.name;
-        if (!write_file(path, f.render(in), err)) {
-            err = path + " : " + err;
+        if (!write_output_file(dir, f.name, f.render(in), err)) {
+            err = in.dir + "/" + f.name + " : " + err;
             return false;
         }
     }
-    return write_views(in.dir, in.res, err);
+    return write_views(dir, in.res, err);
 }
 
 }  // namespace vyr3a_tools

@@ -230,17 +230,18 @@ std::string sim_index_html(const ReportInput& in) {
 
 std::string view_file(const StepView& v) { return "views/step_" + std::to_string(v.step) + ".png"; }
 
-bool write_views(const std::string& dir, const SimResult& res, std::string& err) {
+bool write_views(const OutputDir& dir, const SimResult& res, std::string& err) {
     if (res.views.empty()) return true;
-    std::string why = ensure_directory(dir + "/views");
-    if (!why.empty()) {
-        err = dir + "/views : " + why;
+    OutputDir views;
+    std::string why;
+    if (!dir.sub("views", views, why)) {
+        err = dir.path() + "/views : " + why;
         return false;
     }
     for (const StepView& v : res.views) {
-        const std::string path = dir + "/" + view_file(v);
-        if (!write_png_rgb(path, StepView::kWidth, StepView::kHeight, v.rgb, why)) {
-            err = path + " : " + why;
+        const std::string name = view_file(v).substr(6);  // after "views/"
+        if (!write_png_rgb(views, name, StepView::kWidth, StepView::kHeight, v.rgb, why)) {
+            err = views.path() + "/" + name + " : " + why;
             return false;
         }
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "html_page.h"
+#include "output_file.h"
 #include "report.h"
 #include "simulator.h"
 
@@ -19,6 +20,6 @@ HtmlTable tuning_table(const std::vector<TuningFile>& files, const std::vector<s
 
 // views/step_<n>.png of each settled light step.
 std::string view_file(const StepView& v);
-bool write_views(const std::string& dir, const SimResult& res, std::string& err);
+bool write_views(const OutputDir& dir, const SimResult& res, std::string& err);
 
 }  // namespace vyr3a_tools
