@@ -9,7 +9,9 @@
 #include "vyr3a/sync_ae.h"
 #include "vyr3a/sync_awb.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,7 +37,24 @@ constexpr size_t kAeInSize = sizeof(SYNC_AE_INPUT_STRUCT);
 constexpr size_t kAeOutSize = sizeof(SYNC_AE_OUTPUT_STRUCT);
 constexpr size_t kAwbOutSize = sizeof(SYNC_AWB_OUTPUT_INFO_STRUCT);
 constexpr uint32_t kMaxPlineEntries = 200;
+// A version-3 call chunk keeps the statistics of any line size whose buffer fits this bound.
 constexpr uint32_t kMaxChunk = 1u << 26;
+constexpr size_t kBlob = 4;  // a blob's byte count
+
+size_t aao_bytes(uint32_t line_size) { return static_cast<size_t>(line_size) * 89 + 480; }
+
+// The largest payload of each chunk type, checked before anything is allocated for a chunk.
+constexpr size_t kMaxPropsPayload = kMaxPropertiesText;
+constexpr size_t kAeInitPayload = kBlob + kAeInitSize + 2 * (kBlob + kNvramSize);
+constexpr size_t kAwbInitPayload = kBlob + kAwbInitSize;
+constexpr size_t kMaxChildBytes = 8u * 25u * 24u * 18u;
+constexpr size_t kMaxFramePayload = 4 + kBlob + kAeInSize +
+                                    2 * (kBlob + kPlineSize + kBlob + kMaxPlineEntries * sizeof(strEvSetting) + kBlob +
+                                         kNvramSize + kBlob + static_cast<size_t>(kMaxAeLineSize) * 89 + 480) +
+                                    kBlob + kAwbInSize + 2 * (kBlob + kMaxChildBytes) + kBlob + kAeOutSize + kBlob +
+                                    kAwbOutSize;
+constexpr size_t kEndPayload = 4;
+constexpr size_t kCallsEndPayload = 12;  // version 3: calls and the two dropped counts
 
 void put_u32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -57,8 +76,6 @@ void put_record(std::vector<uint8_t>& out, const T* p) {
 }
 
 void zero_ptr(void* field) { std::memset(field, 0, sizeof(void*)); }
-
-size_t aao_bytes(uint32_t line_size) { return static_cast<size_t>(line_size) * 89 + 480; }
 
 std::string hex32(uint32_t v) {
     char b[16];
@@ -239,7 +256,20 @@ bool CaptureWriter::write_chunk(uint32_t type, const std::vector<uint8_t>& paylo
 
 bool CaptureWriter::write_properties(const Properties& props, std::string& err) {
     std::string text;
-    for (const auto& kv : props) text += kv.first + "=" + kv.second + "\n";
+    for (const auto& kv : props) {
+        // One line a property: a name or value with a line break would read back as another.
+        if (kv.first.find_first_of("\n\r=") != std::string::npos ||
+            kv.second.find_first_of("\n\r") != std::string::npos) {
+            err = "property " + kv.first + ": a line break in a name or value cannot be recorded";
+            return false;
+        }
+        text += kv.first + "=" + kv.second + "\n";
+    }
+    if (text.size() > kMaxPropertiesText) {
+        err = "the properties take " + std::to_string(text.size()) + " bytes (at most " +
+              std::to_string(kMaxPropertiesText) + ")";
+        return false;
+    }
     return write_chunk(kChunkProps, std::vector<uint8_t>(text.begin(), text.end()), err);
 }
 
@@ -271,9 +301,10 @@ bool CaptureWriter::write_frame(uint32_t index, const SYNC_AE_INPUT_STRUCT& ae_i
         zero_ptr(&dst[c]->pPlineInfo);
         zero_ptr(&dst[c]->pAeNvram);
         zero_ptr(&dst[c]->rAaoBuf.pAaoBuf);
-        if (src[c]->rAaoBuf.pAaoBuf != nullptr && src[c]->rAaoBuf.u4LineSize < 480) {
-            err = "frame " + std::to_string(index) + ": AE statistics line size " +
-                  std::to_string(src[c]->rAaoBuf.u4LineSize) + " is below 480 bytes";
+        const uint32_t ls = src[c]->rAaoBuf.u4LineSize;
+        if (src[c]->rAaoBuf.pAaoBuf != nullptr && (ls < 480 || ls > kMaxAeLineSize)) {
+            err = "frame " + std::to_string(index) + ": AE statistics line size " + std::to_string(ls) +
+                  " is outside 480 to " + std::to_string(kMaxAeLineSize) + " bytes";
             return false;
         }
     }
@@ -375,14 +406,23 @@ bool CaptureReader::read_exact(void* p, size_t n, const char* what, std::string&
 
 bool CaptureReader::open(const std::string& path, std::string& err) {
     path_ = path;
-    f_ = std::fopen(path.c_str(), "rb");
-    if (f_ == nullptr) {
+    // Opened without blocking (a FIFO with no writer would wait), then refused unless regular.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         err = "cannot open capture " + path + ": " + std::strerror(errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(fileno(f_), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         err = "capture " + path + " : " + (S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    f_ = ::fdopen(fd, "rb");
+    if (f_ == nullptr) {
+        err = "cannot open capture " + path + ": " + std::strerror(errno);
+        ::close(fd);
         return false;
     }
     std::fseek(f_, 0, SEEK_END);
@@ -427,219 +467,251 @@ bool CaptureReader::open(const std::string& path, std::string& err) {
 }
 
 CaptureReader::Item CaptureReader::next(std::string& err) {
-    chunk_offset_ = static_cast<uint64_t>(std::ftell(f_));
-    chunk_name_ = "chunk after frame " + std::to_string(frames_);
-    if (ended_) {
-        err = where() + ": data after the end marker";
-        return Item::Error;
-    }
-    if (chunk_offset_ == size_) {
-        err = "capture " + path_ + ": truncated: no end marker after " + std::to_string(frames_) +
-              " frames (file ends at offset " + std::to_string(size_) + ")";
-        return Item::Error;
-    }
-    uint8_t head[8];
-    if (!read_exact(head, sizeof head, "the chunk header", err)) return Item::Error;
-    uint32_t type, len;
-    std::memcpy(&type, head, 4);
-    std::memcpy(&len, head + 4, 4);
-    switch (type) {
-        case kChunkProps: chunk_name_ = "properties"; break;
-        case kChunkAeInit: chunk_name_ = "AE init"; break;
-        case kChunkAwbInit: chunk_name_ = "AWB init"; break;
-        case kChunkFrame: chunk_name_ = "frame " + std::to_string(frames_); break;
-        case kChunkEnd: chunk_name_ = "end marker"; break;
-        case vyr3a_capture::kChunkAeCall: chunk_name_ = "call " + std::to_string(calls_) + " (AE)"; break;
-        case vyr3a_capture::kChunkAwbCall: chunk_name_ = "call " + std::to_string(calls_) + " (AWB)"; break;
-        case vyr3a_capture::kChunkFeature: chunk_name_ = "feature control after call " + std::to_string(calls_); break;
-        default: err = where() + ": unknown chunk type " + hex32(type); return Item::Error;
-    }
-    const bool call_chunk = type == vyr3a_capture::kChunkAeCall || type == vyr3a_capture::kChunkAwbCall ||
-                            type == vyr3a_capture::kChunkFeature;
-    if (type == kChunkFrame && version_ >= vyr3a_capture::kVersionCalls) {
-        err = where() + ": a frame chunk in a version-" + std::to_string(version_) +
-              " capture (calls are chunks of their own)";
-        return Item::Error;
-    }
-    if (call_chunk && version_ < vyr3a_capture::kVersionCalls) {
-        err = where() + ": a call chunk in a version-" + std::to_string(version_) + " capture";
-        return Item::Error;
-    }
-    if (len > kMaxChunk) {
-        err = where() + ": chunk length " + std::to_string(len) + " is implausible";
-        return Item::Error;
-    }
-    std::vector<uint8_t> payload(len);
-    if (!read_exact(payload.data(), len, "the chunk payload", err)) return Item::Error;
-    uint8_t crcb[4];
-    if (!read_exact(crcb, 4, "the chunk checksum", err)) return Item::Error;
-    uint32_t stored;
-    std::memcpy(&stored, crcb, 4);
-    uint32_t computed = crc32(payload.data(), payload.size());
-    if (stored != computed) {
-        err = where() + ": corrupt: checksum " + hex32(computed) + " of the " + std::to_string(len) +
-              "-byte payload does not match the stored " + hex32(stored) + " (at offset " +
-              std::to_string(chunk_offset_ + 8 + len) + ")";
-        return Item::Error;
-    }
-    // From version 2 on a frame's payload is one zstd frame; its blobs are then read from the
-    // decompressed bytes, and offsets in messages count within them.
-    bool packed = (type == kChunkFrame && version_ >= 2) || call_chunk;
-    if (packed) {
-        const unsigned long long size = ZSTD_getFrameContentSize(payload.data(), payload.size());
-        if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > kMaxChunk) {
-            err = where() + ": corrupt: the compressed payload does not name a plausible size";
+    // One chunk a pass; only a version-1 or -2 initialisation chunk that leaves the other one to
+    // come loops.
+    for (;;) {
+        chunk_offset_ = static_cast<uint64_t>(std::ftell(f_));
+        chunk_name_ = "chunk after frame " + std::to_string(frames_);
+        if (ended_) {
+            err = where() + ": data after the end marker";
             return Item::Error;
         }
-        unpacked_.resize(static_cast<size_t>(size));
-        const size_t n = ZSTD_decompressDCtx(static_cast<ZSTD_DCtx*>(dctx_.get()), unpacked_.data(), unpacked_.size(),
-                                             payload.data(), payload.size());
-        if (ZSTD_isError(n) || n != unpacked_.size()) {
-            err = where() + ": corrupt: the compressed payload does not decompress (" +
-                  (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "short") + ")";
+        if (chunk_offset_ == size_) {
+            err = "capture " + path_ + ": truncated: no end marker after " + std::to_string(frames_) +
+                  " frames (file ends at offset " + std::to_string(size_) + ")";
             return Item::Error;
         }
-    }
-    if (packed) chunk_name_ += ", decompressed";
-    BlobReader br(packed ? unpacked_ : payload, packed ? 0 : chunk_offset_ + 8);
-    std::string e;
-    auto fail = [&]() {
-        err = where() + ": " + e;
-        return Item::Error;
-    };
-    if (type == kChunkProps) {
-        props_.clear();
-        std::string text(payload.begin(), payload.end());
-        std::istringstream in(text);
-        std::string line;
-        while (std::getline(in, line)) {
-            auto eq = line.find('=');
-            if (eq == std::string::npos || line.compare(0, 13, "debug.sync2a.") != 0) {
-                err = where() + ": malformed property line '" + line + "'";
+        uint8_t head[8];
+        if (!read_exact(head, sizeof head, "the chunk header", err)) return Item::Error;
+        uint32_t type, len;
+        std::memcpy(&type, head, 4);
+        std::memcpy(&len, head + 4, 4);
+        size_t most = 0;  // the type's largest payload
+        switch (type) {
+            case kChunkProps: chunk_name_ = "properties", most = kMaxPropsPayload; break;
+            case kChunkAeInit: chunk_name_ = "AE init", most = kAeInitPayload; break;
+            case kChunkAwbInit: chunk_name_ = "AWB init", most = kAwbInitPayload; break;
+            case kChunkFrame:
+                chunk_name_ = "frame " + std::to_string(frames_);
+                most = version_ >= 2 ? ZSTD_COMPRESSBOUND(kMaxFramePayload) : kMaxFramePayload;
+                break;
+            case kChunkEnd:
+                chunk_name_ = "end marker",
+                most = version_ >= vyr3a_capture::kVersionCalls ? kCallsEndPayload : kEndPayload;
+                break;
+            case vyr3a_capture::kChunkAeCall:
+                chunk_name_ = "call " + std::to_string(calls_) + " (AE)", most = ZSTD_COMPRESSBOUND(kMaxChunk);
+                break;
+            case vyr3a_capture::kChunkAwbCall:
+                chunk_name_ = "call " + std::to_string(calls_) + " (AWB)", most = ZSTD_COMPRESSBOUND(kMaxChunk);
+                break;
+            case vyr3a_capture::kChunkFeature:
+                chunk_name_ = "feature control after call " + std::to_string(calls_),
+                most = ZSTD_COMPRESSBOUND(kMaxChunk);
+                break;
+            default: err = where() + ": unknown chunk type " + hex32(type); return Item::Error;
+        }
+        const bool call_chunk = type == vyr3a_capture::kChunkAeCall || type == vyr3a_capture::kChunkAwbCall ||
+                                type == vyr3a_capture::kChunkFeature;
+        if (type == kChunkFrame && version_ >= vyr3a_capture::kVersionCalls) {
+            err = where() + ": a frame chunk in a version-" + std::to_string(version_) +
+                  " capture (calls are chunks of their own)";
+            return Item::Error;
+        }
+        if (call_chunk && version_ < vyr3a_capture::kVersionCalls) {
+            err = where() + ": a call chunk in a version-" + std::to_string(version_) + " capture";
+            return Item::Error;
+        }
+        if (len > most) {
+            err = where() + ": chunk length " + std::to_string(len) + " at offset " +
+                  std::to_string(chunk_offset_ + 4) + " is larger than this chunk type's largest payload (" +
+                  std::to_string(most) + " bytes)";
+            return Item::Error;
+        }
+        if (len > size_ - chunk_offset_ - 8) {
+            err = where() + ": truncated: the chunk payload needs " + std::to_string(len) + " bytes at offset " +
+                  std::to_string(chunk_offset_ + 8) + ", the file ends at offset " + std::to_string(size_);
+            return Item::Error;
+        }
+        std::vector<uint8_t> payload(len);
+        if (!read_exact(payload.data(), len, "the chunk payload", err)) return Item::Error;
+        uint8_t crcb[4];
+        if (!read_exact(crcb, 4, "the chunk checksum", err)) return Item::Error;
+        uint32_t stored;
+        std::memcpy(&stored, crcb, 4);
+        uint32_t computed = crc32(payload.data(), payload.size());
+        if (stored != computed) {
+            err = where() + ": corrupt: checksum " + hex32(computed) + " of the " + std::to_string(len) +
+                  "-byte payload does not match the stored " + hex32(stored) + " (at offset " +
+                  std::to_string(chunk_offset_ + 8 + len) + ")";
+            return Item::Error;
+        }
+        // From version 2 on a frame's payload is one zstd frame; its blobs are then read from the
+        // decompressed bytes, and offsets in messages count within them.
+        bool packed = (type == kChunkFrame && version_ >= 2) || call_chunk;
+        if (packed) {
+            const unsigned long long size = ZSTD_getFrameContentSize(payload.data(), payload.size());
+            if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN ||
+                size > (call_chunk ? kMaxChunk : kMaxFramePayload)) {
+                err = where() + ": corrupt: the compressed payload does not name a plausible size";
                 return Item::Error;
             }
-            props_.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+            unpacked_.resize(static_cast<size_t>(size));
+            const size_t n = ZSTD_decompressDCtx(static_cast<ZSTD_DCtx*>(dctx_.get()), unpacked_.data(),
+                                                 unpacked_.size(), payload.data(), payload.size());
+            if (ZSTD_isError(n) || n != unpacked_.size()) {
+                err = where() + ": corrupt: the compressed payload does not decompress (" +
+                      (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "short") + ")";
+                return Item::Error;
+            }
         }
-        return Item::Properties;
-    }
-    if (type == kChunkAeInit) {
-        if (!br.fixed(&init_.ae, kAeInitSize, "AE init record", e) ||
-            !br.blob(init_.ae_nvram[0], kNvramSize, true, "main NVRAM record", e) ||
-            !br.blob(init_.ae_nvram[1], kNvramSize, true, "sub NVRAM record", e) || !br.done(e))
-            return fail();
-        have_ae_init_ = true;
-    } else if (type == kChunkAwbInit) {
-        if (!br.blob(init_.awb, kAwbInitSize, false, "AWB init record", e) || !br.done(e)) return fail();
-        have_awb_init_ = true;
-    }
-    if (version_ >= vyr3a_capture::kVersionCalls && (type == kChunkAeInit || type == kChunkAwbInit)) {
-        init_.bind();
-        return type == kChunkAeInit ? Item::AeInit : Item::AwbInit;
-    }
-    if (type == kChunkAeInit || type == kChunkAwbInit) {
-        if (have_ae_init_ && have_awb_init_) {
+        if (packed) chunk_name_ += ", decompressed";
+        BlobReader br(packed ? unpacked_ : payload, packed ? 0 : chunk_offset_ + 8);
+        std::string e;
+        auto fail = [&]() {
+            err = where() + ": " + e;
+            return Item::Error;
+        };
+        if (type == kChunkProps) {
+            props_.clear();
+            std::string text(payload.begin(), payload.end());
+            std::istringstream in(text);
+            std::string line;
+            while (std::getline(in, line)) {
+                auto eq = line.find('=');
+                if (eq == std::string::npos || line.compare(0, 13, "debug.sync2a.") != 0) {
+                    err = where() + ": malformed property line '" + line + "'";
+                    return Item::Error;
+                }
+                props_.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+            }
+            return Item::Properties;
+        }
+        if (version_ < vyr3a_capture::kVersionCalls &&
+            ((type == kChunkAeInit && have_ae_init_) || (type == kChunkAwbInit && have_awb_init_))) {
+            err = where() + ": a second " + chunk_name_ + " chunk (a capture of this version holds one)";
+            return Item::Error;
+        }
+        if (type == kChunkAeInit) {
+            if (!br.fixed(&init_.ae, kAeInitSize, "AE init record", e) ||
+                !br.blob(init_.ae_nvram[0], kNvramSize, true, "main NVRAM record", e) ||
+                !br.blob(init_.ae_nvram[1], kNvramSize, true, "sub NVRAM record", e) || !br.done(e))
+                return fail();
+            have_ae_init_ = true;
+        } else if (type == kChunkAwbInit) {
+            if (!br.blob(init_.awb, kAwbInitSize, false, "AWB init record", e) || !br.done(e)) return fail();
+            have_awb_init_ = true;
+        }
+        if (version_ >= vyr3a_capture::kVersionCalls && (type == kChunkAeInit || type == kChunkAwbInit)) {
             init_.bind();
-            return Item::Init;
+            return type == kChunkAeInit ? Item::AeInit : Item::AwbInit;
         }
-        return next(err);
-    }
-    if (type == kChunkEnd && version_ >= vyr3a_capture::kVersionCalls) {
-        uint32_t n = 0;
-        if (!br.u32v(n, "call count", e) || !br.u32v(dropped_[0], "dropped AE calls", e) ||
-            !br.u32v(dropped_[1], "dropped AWB calls", e) || !br.done(e))
-            return fail();
-        if (n != calls_) {
-            err = where() + ": the end marker counts " + std::to_string(n) + " calls but " + std::to_string(calls_) +
-                  " were read";
-            return Item::Error;
+        if (type == kChunkAeInit || type == kChunkAwbInit) {
+            if (have_ae_init_ && have_awb_init_) {
+                init_.bind();
+                return Item::Init;
+            }
+            continue;
         }
-        ended_ = true;
-        uint64_t end = static_cast<uint64_t>(std::ftell(f_));
-        if (end != size_) {
-            err = "capture " + path_ + ": " + std::to_string(size_ - end) +
-                  " bytes of data after the end marker (at offset " + std::to_string(end) + ")";
-            return Item::Error;
-        }
-        return Item::End;
-    }
-    if (call_chunk) return read_call_chunk(type, packed ? unpacked_ : payload, packed ? 0 : chunk_offset_ + 8, err);
-    if (type == kChunkEnd) {
-        uint32_t n = 0;
-        if (!br.u32v(n, "frame count", e) || !br.done(e)) return fail();
-        if (n != frames_) {
-            err = where() + ": the end marker counts " + std::to_string(n) + " frames but " + std::to_string(frames_) +
-                  " were read";
-            return Item::Error;
-        }
-        ended_ = true;
-        uint64_t end = static_cast<uint64_t>(std::ftell(f_));
-        if (end != size_) {
-            err = "capture " + path_ + ": " + std::to_string(size_ - end) +
-                  " bytes of data after the end marker (at offset " + std::to_string(end) + ")";
-            return Item::Error;
-        }
-        return Item::End;
-    }
-    // Frame.
-    if (!have_ae_init_ || !have_awb_init_) {
-        err = where() + ": frame before the initialisation records";
-        return Item::Error;
-    }
-    CapturedFrame& fr = frame_;
-    if (!br.u32v(fr.index, "frame index", e) || !br.fixed(&fr.ae_in, kAeInSize, "AE input record", e)) return fail();
-    const char* names[2] = {"main", "sub"};
-    SYNC_AE_INPUT_INFO_STRUCT* ch[2] = {&fr.ae_in.main_ch, &fr.ae_in.sub_ch};
-    for (int c = 0; c < 2; ++c) {
-        CapturedAeCam& k = fr.ae_cam[c];
-        std::string what = std::string(names[c]) + " P-line record";
-        if (!br.blob(k.pline, kPlineSize, true, what.c_str(), e)) return fail();
-        size_t n = 0;
-        if (!k.pline.empty()) {
-            uint32_t num;
-            std::memcpy(&num, k.pline.data() + offsetof(SYNC_AE_PLINE_INFO_STRUCT, u4IndexNum), 4);
-            if (num == 0 || num > kMaxPlineEntries) {
-                err = where() + ": " + names[c] + " P-line table has " + std::to_string(num) +
-                      " entries, expected 1 to 200 (at offset " + std::to_string(br.offset()) + ")";
+        if (type == kChunkEnd && version_ >= vyr3a_capture::kVersionCalls) {
+            uint32_t n = 0;
+            if (!br.u32v(n, "call count", e) || !br.u32v(dropped_[0], "dropped AE calls", e) ||
+                !br.u32v(dropped_[1], "dropped AWB calls", e) || !br.done(e))
+                return fail();
+            if (n != calls_) {
+                err = where() + ": the end marker counts " + std::to_string(n) + " calls but " +
+                      std::to_string(calls_) + " were read";
                 return Item::Error;
             }
-            n = num * sizeof(strEvSetting);
+            ended_ = true;
+            uint64_t end = static_cast<uint64_t>(std::ftell(f_));
+            if (end != size_) {
+                err = "capture " + path_ + ": " + std::to_string(size_ - end) +
+                      " bytes of data after the end marker (at offset " + std::to_string(end) + ")";
+                return Item::Error;
+            }
+            return Item::End;
         }
-        what = std::string(names[c]) + " P-line table";
-        if (!br.blob(k.table, n, true, what.c_str(), e)) return fail();
-        what = std::string(names[c]) + " NVRAM record";
-        if (!br.blob(k.nvram, kNvramSize, true, what.c_str(), e)) return fail();
-        uint32_t ls = ch[c]->rAaoBuf.u4LineSize;
-        what = std::string(names[c]) + " AE statistics";
-        if (ls < 480) {
-            if (!br.blob(k.aao, 0, false, what.c_str(), e)) return fail();
-        } else if (!br.blob(k.aao, aao_bytes(ls), true, what.c_str(), e)) {
-            return fail();
+        if (call_chunk) return read_call_chunk(type, packed ? unpacked_ : payload, packed ? 0 : chunk_offset_ + 8, err);
+        if (type == kChunkEnd) {
+            uint32_t n = 0;
+            if (!br.u32v(n, "frame count", e) || !br.done(e)) return fail();
+            if (n != frames_) {
+                err = where() + ": the end marker counts " + std::to_string(n) + " frames but " +
+                      std::to_string(frames_) + " were read";
+                return Item::Error;
+            }
+            ended_ = true;
+            uint64_t end = static_cast<uint64_t>(std::ftell(f_));
+            if (end != size_) {
+                err = "capture " + path_ + ": " + std::to_string(size_ - end) +
+                      " bytes of data after the end marker (at offset " + std::to_string(end) + ")";
+                return Item::Error;
+            }
+            return Item::End;
         }
-    }
-    if (!br.blob(fr.awb_in, kAwbInSize, false, "AWB input record", e)) return fail();
-    const SYNC_AWB_CAM_INFO_STRUCT* cams[2] = {&fr.awb_record()->rMainCam, &fr.awb_record()->rMain2Cam};
-    for (int c = 0; c < 2; ++c) {
-        uint32_t nx = cams[c]->u4ParentBlkNumX, ny = cams[c]->u4ParentBlkNumY;
-        std::string what = std::string(c == 0 ? "main" : "main2") + " child-block statistics";
-        if (nx > 24 || ny > 18) {
-            err = where() + ": " + what + ": parent grid " + std::to_string(nx) + " x " + std::to_string(ny) +
-                  " exceeds 24 x 18 (at offset " + std::to_string(br.offset()) + ")";
+        // Frame.
+        if (!have_ae_init_ || !have_awb_init_) {
+            err = where() + ": frame before the initialisation records";
             return Item::Error;
         }
-        if (!br.blob(fr.child[c], 8u * 25u * nx * ny, true, what.c_str(), e)) return fail();
+        CapturedFrame& fr = frame_;
+        if (!br.u32v(fr.index, "frame index", e) || !br.fixed(&fr.ae_in, kAeInSize, "AE input record", e))
+            return fail();
+        const char* names[2] = {"main", "sub"};
+        SYNC_AE_INPUT_INFO_STRUCT* ch[2] = {&fr.ae_in.main_ch, &fr.ae_in.sub_ch};
+        for (int c = 0; c < 2; ++c) {
+            CapturedAeCam& k = fr.ae_cam[c];
+            std::string what = std::string(names[c]) + " P-line record";
+            if (!br.blob(k.pline, kPlineSize, true, what.c_str(), e)) return fail();
+            size_t n = 0;
+            if (!k.pline.empty()) {
+                uint32_t num;
+                std::memcpy(&num, k.pline.data() + offsetof(SYNC_AE_PLINE_INFO_STRUCT, u4IndexNum), 4);
+                if (num == 0 || num > kMaxPlineEntries) {
+                    err = where() + ": " + names[c] + " P-line table has " + std::to_string(num) +
+                          " entries, expected 1 to 200 (at offset " + std::to_string(br.offset()) + ")";
+                    return Item::Error;
+                }
+                n = num * sizeof(strEvSetting);
+            }
+            what = std::string(names[c]) + " P-line table";
+            if (!br.blob(k.table, n, true, what.c_str(), e)) return fail();
+            what = std::string(names[c]) + " NVRAM record";
+            if (!br.blob(k.nvram, kNvramSize, true, what.c_str(), e)) return fail();
+            uint32_t ls = ch[c]->rAaoBuf.u4LineSize;
+            what = std::string(names[c]) + " AE statistics";
+            if (ls < 480) {
+                if (!br.blob(k.aao, 0, false, what.c_str(), e)) return fail();
+            } else if (!br.blob(k.aao, aao_bytes(ls), true, what.c_str(), e)) {
+                return fail();
+            }
+        }
+        if (!br.blob(fr.awb_in, kAwbInSize, false, "AWB input record", e)) return fail();
+        const SYNC_AWB_CAM_INFO_STRUCT* cams[2] = {&fr.awb_record()->rMainCam, &fr.awb_record()->rMain2Cam};
+        for (int c = 0; c < 2; ++c) {
+            uint32_t nx = cams[c]->u4ParentBlkNumX, ny = cams[c]->u4ParentBlkNumY;
+            std::string what = std::string(c == 0 ? "main" : "main2") + " child-block statistics";
+            if (nx > 24 || ny > 18) {
+                err = where() + ": " + what + ": parent grid " + std::to_string(nx) + " x " + std::to_string(ny) +
+                      " exceeds 24 x 18 (at offset " + std::to_string(br.offset()) + ")";
+                return Item::Error;
+            }
+            if (!br.blob(fr.child[c], 8u * 25u * nx * ny, true, what.c_str(), e)) return fail();
+        }
+        std::vector<uint8_t> ae_out, awb_out;
+        if (!br.blob(ae_out, kAeOutSize, true, "recorded AE output", e) ||
+            !br.blob(awb_out, kAwbOutSize, true, "recorded AWB output", e) || !br.done(e))
+            return fail();
+        fr.has_outputs = !ae_out.empty() && !awb_out.empty();
+        if (fr.has_outputs) {
+            std::memcpy(&fr.ae_out, ae_out.data(), kAeOutSize);
+            std::memcpy(&fr.awb_out, awb_out.data(), kAwbOutSize);
+        }
+        fr.bind();
+        ++frames_;
+        return Item::Frame;
     }
-    std::vector<uint8_t> ae_out, awb_out;
-    if (!br.blob(ae_out, kAeOutSize, true, "recorded AE output", e) ||
-        !br.blob(awb_out, kAwbOutSize, true, "recorded AWB output", e) || !br.done(e))
-        return fail();
-    fr.has_outputs = !ae_out.empty() && !awb_out.empty();
-    if (fr.has_outputs) {
-        std::memcpy(&fr.ae_out, ae_out.data(), kAeOutSize);
-        std::memcpy(&fr.awb_out, awb_out.data(), kAwbOutSize);
-    }
-    fr.bind();
-    ++frames_;
-    return Item::Frame;
 }
 
 // ---- version 3: calls as chunks of their own ----

@@ -39,6 +39,11 @@ constexpr uint32_t kChunkAwbInit = fourcc('A', 'W', 'I', 'N');
 constexpr uint32_t kChunkFrame = fourcc('F', 'R', 'A', 'M');
 constexpr uint32_t kChunkEnd = fourcc('E', 'N', 'D', ' ');
 
+// Limits a writer keeps and a reader checks: the properties' text, and the distance between two
+// rows of AE statistics (the rows hold 480 bytes; a larger line size is padding).
+constexpr size_t kMaxPropertiesText = 64 * 1024;
+constexpr uint32_t kMaxAeLineSize = 64 * 1024;
+
 uint32_t crc32(const void* data, size_t n, uint32_t crc = 0);
 
 using Properties = std::vector<std::pair<std::string, std::string>>;
