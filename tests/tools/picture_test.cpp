@@ -201,7 +201,7 @@ TEST(Picture, RefusesOtherFormatsAndDamagedFilesWithTheReason) {
         {"png cut in half", tmp + "_half.png", png.substr(0, png.size() / 2), "corrupt or truncated PNG file"},
         {"png header only", tmp + "_head.png", png.substr(0, 20), "PNG file"},
         {"png data damaged", tmp + "_flip.png", flipped, "corrupt or truncated PNG file"},
-        {"png of 400 megapixels", tmp + "_huge.png", huge, "larger than the 100-megapixel limit"},
+        {"png of 400 megapixels", tmp + "_huge.png", huge, "larger than the 50-megapixel limit"},
         {"jpeg cut in half", tmp + "_half.jpg", jpg.substr(0, jpg.size() / 2), "corrupt or truncated JPEG file"},
         {"jpeg data damaged", tmp + "_bad.jpg", bad_jpg, "JPEG file"},
         {"empty", tmp + "_empty.png", "", "empty file"},

@@ -49,6 +49,7 @@ void pair_geometry(Rig& rig) {
 
 bool photo_scenes(const Rig& rig, const std::string& left, const std::string& right,
                   std::shared_ptr<const Scene> out[2], std::string& err) {
+    // One picture at a time: each is reduced to its scene's cells before the next is read.
     Picture a;
     if (!load_picture(left, a, err)) return false;
     if (right.empty()) {
@@ -56,12 +57,13 @@ bool photo_scenes(const Rig& rig, const std::string& left, const std::string& ri
         out[0] = out[1] = std::make_shared<PictureScene>(a, "photograph " + base_name(left), widest);
         return true;
     }
-    Picture b;
-    if (!load_picture(right, b, err)) return false;
     const std::string name = "stereo pair " + base_name(left) + " + " + base_name(right);
     Rig side_by_side = rig;
     pair_geometry(side_by_side);
     out[0] = std::make_shared<PictureScene>(a, name, side_by_side.cam[0].fov);
+    a = Picture{};
+    Picture b;
+    if (!load_picture(right, b, err)) return false;
     out[1] = std::make_shared<PictureScene>(b, name, side_by_side.cam[1].fov);
     return true;
 }

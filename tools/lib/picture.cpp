@@ -2,9 +2,11 @@
 // report failures as return values, so no error path jumps across C++ frames.
 #include "picture.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,33 +22,82 @@ namespace vyr3a_tools {
 
 namespace {
 
-// Largest picture accepted, in pixels (a 12000 x 8000 photograph; decoded, 1.2 GB).
-constexpr uint64_t kMaxPixels = 100ull * 1000 * 1000;
+// Largest picture accepted, in pixels, checked from the file's header before its pixels (or,
+// for a JPEG, the whole file) are read. Decoding holds 6 bytes a pixel for a PNG (16-bit RGB)
+// or 3 for a JPEG beside the 12 of the linear-light result: at most about 900 MB.
+constexpr uint64_t kMaxPixels = 50ull * 1000 * 1000;
+const char* const kMaxPixelsText = "50-megapixel";
 
-bool read_file(const std::string& path, std::vector<unsigned char>& data, std::string& err) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+// A JPEG file is read whole; more than 4 bytes a pixel (and 16 MiB of other segments) is
+// more than any encoder writes, so a larger file is refused before it is read.
+constexpr uint64_t kJpegBytesPerPixel = 4, kJpegOtherBytes = 16ull << 20;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `path` for reading when it is a regular file (without waiting on a FIFO).
+File open_regular(const std::string& path, uint64_t& size, std::string& err) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         err = path + ": " + std::strerror(errno);
-        return false;
+        return nullptr;
     }
-    if (!S_ISREG(st.st_mode)) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         err = path + ": not a regular file";
-        return false;
+        ::close(fd);
+        return nullptr;
     }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
     if (f == nullptr) {
         err = path + ": " + std::strerror(errno);
-        return false;
+        ::close(fd);
+        return nullptr;
     }
-    data.resize(static_cast<size_t>(st.st_size));
-    size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f);
-    bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad || got != data.size()) {
-        err = path + ": read error";
-        return false;
+    size = static_cast<uint64_t>(st.st_size);
+    return File(f);
+}
+
+std::string too_large(const std::string& path, uint64_t w, uint64_t h) {
+    return path + ": picture of " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels is empty or larger than the " + kMaxPixelsText + " limit";
+}
+
+// The width and height in a JPEG's frame header, found by walking its segments from the start
+// of the file (only their lengths are read). False when the file ends or breaks off first.
+bool jpeg_size(std::FILE* f, uint64_t& w, uint64_t& h) {
+    if (std::fseek(f, 2, SEEK_SET) != 0) return false;
+    for (;;) {
+        int c = std::fgetc(f);
+        if (c != 0xFF) return false;
+        int m;
+        do m = std::fgetc(f);
+        while (m == 0xFF);
+        if (m == EOF || m == 0xDA || m == 0xD9) return false;  // scan data or the end before a frame header
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;   // markers without a length
+        unsigned char b[7];
+        if (std::fread(b, 1, 2, f) != 2) return false;
+        const long len = (static_cast<long>(b[0]) << 8) | b[1];
+        if (len < 2) return false;
+        const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (frame) {
+            if (len < 7 || std::fread(b, 1, 5, f) != 5) return false;
+            h = (static_cast<uint64_t>(b[1]) << 8) | b[2];
+            w = (static_cast<uint64_t>(b[3]) << 8) | b[4];
+            return true;
+        }
+        if (std::fseek(f, len - 2, SEEK_CUR) != 0) return false;
     }
-    return true;
+}
+
+bool read_rest(std::FILE* f, uint64_t size, std::vector<unsigned char>& data) {
+    if (std::fseek(f, 0, SEEK_SET) != 0) return false;
+    data.resize(static_cast<size_t>(size));
+    const size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f);
+    return std::ferror(f) == 0 && got == data.size();
 }
 
 const std::array<float, 256>& srgb_table() {
@@ -58,11 +109,13 @@ const std::array<float, 256>& srgb_table() {
     return t;
 }
 
-bool decode_png(const std::string& path, const std::vector<unsigned char>& data, Picture& out, std::string& err) {
+// Decoded straight from the file: libpng reads the header first, and the pixel buffer is made
+// only for a picture within the limit.
+bool decode_png(const std::string& path, std::FILE* file, Picture& out, std::string& err) {
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&img, data.data(), data.size())) {
+    if (std::fseek(file, 0, SEEK_SET) != 0 || !png_image_begin_read_from_stdio(&img, file)) {
         err = path + ": corrupt or truncated PNG file (" + img.message + ")";
         png_image_free(&img);
         return false;
@@ -74,9 +127,8 @@ bool decode_png(const std::string& path, const std::vector<unsigned char>& data,
     else
         kind += (f & PNG_FORMAT_FLAG_COLOR) ? "RGB" : "grey";
     if (f & PNG_FORMAT_FLAG_ALPHA) kind += (f & PNG_FORMAT_FLAG_COLOR) ? "A" : " with alpha";
-    if (static_cast<uint64_t>(img.width) * img.height > kMaxPixels) {
-        err = path + ": picture of " + std::to_string(img.width) + " x " + std::to_string(img.height) +
-              " pixels is larger than the 100-megapixel limit";
+    if (img.width == 0 || img.height == 0 || static_cast<uint64_t>(img.width) * img.height > kMaxPixels) {
+        err = too_large(path, img.width, img.height);
         png_image_free(&img);
         return false;
     }
@@ -134,8 +186,7 @@ bool decode_jpeg(const std::string& path, const std::vector<unsigned char>& data
         return false;
     }
     if (w <= 0 || ht <= 0 || static_cast<uint64_t>(w) * static_cast<uint64_t>(ht) > kMaxPixels) {
-        err = path + ": picture of " + std::to_string(w) + " x " + std::to_string(ht) +
-              " pixels is empty or larger than the 100-megapixel limit";
+        err = too_large(path, static_cast<uint64_t>(w), static_cast<uint64_t>(ht));
         return false;
     }
     std::vector<unsigned char> px(static_cast<size_t>(w) * ht * 3);
@@ -165,13 +216,41 @@ double linear_to_srgb(double v) {
 }
 
 bool load_picture(const std::string& path, Picture& out, std::string& err) {
-    std::vector<unsigned char> data;
-    if (!read_file(path, data, err)) return false;
+    uint64_t size = 0;
+    File f = open_regular(path, size, err);
+    if (!f) return false;
+    unsigned char head[8] = {0};
+    const size_t n = std::fread(head, 1, sizeof head, f.get());
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (data.size() >= 8 && std::memcmp(data.data(), kPng, 8) == 0) return decode_png(path, data, out, err);
-    if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+    if (n == 8 && std::memcmp(head, kPng, 8) == 0) return decode_png(path, f.get(), out, err);
+    if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
+        uint64_t w = 0, h = 0;
+        if (!jpeg_size(f.get(), w, h)) {
+            err = path + ": corrupt or truncated JPEG file (no frame header before the picture data)";
+            return false;
+        }
+        if (w == 0 || h == 0 || w * h > kMaxPixels) {
+            err = too_large(path, w, h);
+            return false;
+        }
+        if (size > w * h * kJpegBytesPerPixel + kJpegOtherBytes) {
+            err = path + ": a JPEG file of " + std::to_string(size) + " bytes for " + std::to_string(w) + " x " +
+                  std::to_string(h) + " pixels (more than " + std::to_string(kJpegBytesPerPixel) +
+                  " bytes a pixel is not a JPEG file the decoder takes)";
+            return false;
+        }
+        std::vector<unsigned char> data;
+        if (!read_rest(f.get(), size, data)) {
+            err = path + ": read error";
+            return false;
+        }
         return decode_jpeg(path, data, out, err);
-    err = path + (data.empty() ? ": empty file" : ": not a PNG or JPEG file") + " (accepted: PNG, JPEG)";
+    }
+    if (std::ferror(f.get()) != 0) {
+        err = path + ": read error";
+        return false;
+    }
+    err = path + (n == 0 ? ": empty file" : ": not a PNG or JPEG file") + " (accepted: PNG, JPEG)";
     return false;
 }
 
