@@ -10,6 +10,7 @@
 
 #include "lib/cli_common.h"
 #include "lib/debug_fields.h"
+#include "lib/text_escape.h"
 
 using namespace vyr3a_tools;
 
@@ -86,7 +87,7 @@ int run(int argc, char** argv) {
         return kExitFailure;
     }
     if (json) {
-        std::cout << debug_json(rec).dump(2) << "\n";
+        std::cout << json_text(debug_json(rec));
     } else {
         std::cout << debug_text(rec);
     }

@@ -14,6 +14,7 @@
 #include "lib/contract_check.h"
 #include "lib/debug_fields.h"
 #include "lib/output_file.h"
+#include "lib/text_escape.h"
 #include "lib/tuning_cli.h"
 #include "lib/what_if.h"
 #include "vyr3a/ae_debug_record.h"
@@ -298,7 +299,7 @@ int run(int argc, char** argv) {
             }
             if (!quiet && printed) {
                 if (json) {
-                    std::cout << (first_json ? "[\n" : ",\n") << j.dump();
+                    std::cout << (first_json ? "[\n" : ",\n") << json_text(j, -1);
                     first_json = false;
                 } else {
                     std::cout << line;
@@ -345,7 +346,7 @@ int run(int argc, char** argv) {
         awb->SyncAwbMain(fr.awb_record(), &awb_out);
         if (!quiet) {
             if (json) {
-                std::cout << (first_json ? "[\n" : ",\n") << outputs_json(fr.index, ae_out, awb_out).dump();
+                std::cout << (first_json ? "[\n" : ",\n") << json_text(outputs_json(fr.index, ae_out, awb_out), -1);
                 first_json = false;
             } else {
                 std::cout << outputs_text(fr.index, ae_out, awb_out);

@@ -4,22 +4,11 @@
 #include <cstdio>
 #include <sstream>
 
+#include "text_escape.h"
+
 namespace vyr3a_tools {
 
-std::string html_escape(const std::string& s) {
-    std::string o;
-    o.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '<': o += "&lt;"; break;
-            case '>': o += "&gt;"; break;
-            case '&': o += "&amp;"; break;
-            case '"': o += "&quot;"; break;
-            default: o += c;
-        }
-    }
-    return o;
-}
+std::string html_escape(const std::string& s) { return xml_escape(s); }
 
 namespace {
 

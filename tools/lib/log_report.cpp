@@ -12,6 +12,7 @@
 #include "output_file.h"
 #include "report.h"
 #include "svg_chart.h"
+#include "text_escape.h"
 #include "vyr3a/version.h"
 
 namespace vyr3a_tools {
@@ -226,7 +227,7 @@ bool write_log_report(const std::string& dir, const std::string& source, const L
                   {"chart.svg", "exposure, gain, BV and white-balance traces"},
                   {"index.html", "this page"}};
     return write_file(out, "frames.csv", log_frames_csv(log), err) &&
-           write_file(out, "summary.json", log_summary_json(source, log).dump(2) + "\n", err) &&
+           write_file(out, "summary.json", json_text(log_summary_json(source, log)), err) &&
            write_file(out, "chart.svg", chart_svg(ch), err) && write_file(out, "index.html", html_page(page), err);
 }
 

@@ -16,6 +16,7 @@
 #include "criteria_report.h"
 #include "output_file.h"
 #include "sim_page.h"
+#include "text_escape.h"
 #include "vyr3a/version.h"
 
 namespace vyr3a_tools {
@@ -293,15 +294,20 @@ std::string chart_svg(const SimConfig& cfg, const SimResult& res) {
     std::ostringstream o;
     const int panels = (res.colour ? 5 : 4) + (res.criteria.any() ? 1 : 0);
     char b[1024];
-    std::snprintf(
-        b, sizeof b,
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"940\" height=\"%.0f\" font-family=\"sans-serif\">\n"
-        "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
-        "<text x=\"70\" y=\"20\" font-size=\"15\">vyr3a-sim: rig %s, scene %s, %d frames at %g fps</text>\n"
-        "<rect x=\"70\" y=\"30\" width=\"14\" height=\"10\" fill=\"#e4e4e4\" stroke=\"#999\"/>\n"
-        "<text x=\"90\" y=\"39\" font-size=\"11\">grey: the settling frames after each light step, "
-        "left out of the summary</text>\n",
-        70 + kPanelStep * panels, cfg.rig.c_str(), cfg.scene.c_str(), cfg.frames, cfg.fps);
+    // The scene's name comes from a file name: escaped, and set apart from the fixed-size text.
+    std::snprintf(b, sizeof b,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"940\" height=\"%.0f\" "
+                  "font-family=\"sans-serif\">\n"
+                  "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
+                  "<text x=\"70\" y=\"20\" font-size=\"15\">vyr3a-sim: rig %s, scene ",
+                  70 + kPanelStep * panels, xml_escape(cfg.rig).c_str());
+    o << b << xml_escape(cfg.scene);
+    std::snprintf(b, sizeof b,
+                  ", %d frames at %g fps</text>\n"
+                  "<rect x=\"70\" y=\"30\" width=\"14\" height=\"10\" fill=\"#e4e4e4\" stroke=\"#999\"/>\n"
+                  "<text x=\"90\" y=\"39\" font-size=\"11\">grey: the settling frames after each light step, "
+                  "left out of the summary</text>\n",
+                  cfg.frames, cfg.fps);
     o << b;
     double top = 75;
     {
@@ -395,7 +401,7 @@ namespace {
 
 std::string render_csv(const ReportInput& in) { return frames_csv(in.res); }
 std::string render_patches(const ReportInput& in) { return patches_csv(in.res); }
-std::string render_summary(const ReportInput& in) { return summary_json(in).dump(2) + "\n"; }
+std::string render_summary(const ReportInput& in) { return json_text(summary_json(in)); }
 std::string render_chart(const ReportInput& in) { return chart_svg(in.cfg, in.res); }
 std::string render_index(const ReportInput& in) { return sim_index_html(in); }
 std::string render_outputs(const ReportInput& in) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "text_escape.h"
+
 namespace vyr3a_tools {
 
 namespace {
@@ -24,21 +26,7 @@ std::string fmt_tick(double v) {
     return b;
 }
 
-std::string esc(const std::string& s) {
-    std::string o;
-    for (char c : s) {
-        if (c == '<') o += "&lt;";
-        else if (c == '>')
-            o += "&gt;";
-        else if (c == '&')
-            o += "&amp;";
-        else if (c == '"')
-            o += "&quot;";
-        else
-            o += c;
-    }
-    return o;
-}
+std::string esc(const std::string& s) { return xml_escape(s); }
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "sim_page.h"
 #include "simulator.h"
 #include "svg_chart.h"
+#include "text_escape.h"
 #include "tuning_cli.h"
 #include "vyr3a/ae_debug_record.h"
 #include "vyr3a/awb_debug_record.h"
@@ -346,7 +347,7 @@ std::string write_what_if_report(const std::string& dir, const ReplayRun& a, con
                {"index.html", "this page"}};
     std::string why;
     if (!(why = write_report_file(dir, "frames.csv", csv)).empty()) return why;
-    if (!(why = write_report_file(dir, "summary.json", j.dump(2) + "\n")).empty()) return why;
+    if (!(why = write_report_file(dir, "summary.json", json_text(j))).empty()) return why;
     if (!(why = write_report_file(dir, "chart.svg", chart_svg(c))).empty()) return why;
     return write_report_file(dir, "index.html", html_page(p));
 }
@@ -412,7 +413,7 @@ std::string write_batch_report(const std::string& dir, const std::vector<WhatIfS
     std::string why;
     if (!(why = write_report_file(dir, "batch.csv", csv)).empty()) return why;
     if (!(why = write_report_file(dir, "chart.svg", chart_svg(c))).empty()) return why;
-    if (!(why = write_report_file(dir, "summary.json", j.dump(2) + "\n")).empty()) return why;
+    if (!(why = write_report_file(dir, "summary.json", json_text(j))).empty()) return why;
     return write_report_file(dir, "index.html", html_page(p));
 }
 
