@@ -159,6 +159,7 @@ bool check_outputs(const Options& o, CreatedPaths& created) {
         dump = "/sdcard/2async";
         dump_what = "dump directory /sdcard/2async (no --dump-dir)";
     }
+    if (!dump.empty() && !(why = check_dump_dir_text(dump)).empty()) return fail_line(kTool, dump_what, why), false;
     if (!dump.empty() && !(why = ensure_directory(dump, &created)).empty())
         return fail_line(kTool, dump_what, why), false;
     if (!o.cfg.record.empty() && !(why = check_creatable(o.cfg.record)).empty())

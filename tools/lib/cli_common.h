@@ -119,6 +119,9 @@ inline std::string check_property_assignment(const std::string& kv) {
     if (eq == std::string::npos || kv.compare(0, 13, "debug.sync2a.") != 0 || eq == 13)
         return "needs debug.sync2a.NAME=VALUE";
     const std::string name = kv.substr(13, eq - 13);
+    for (char c : kv)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "a control character in the name or value (a line break would read back as another property)";
     for (const std::string& n : known_properties())
         if (n == name) return "";
     return "unknown property debug.sync2a." + name + "; known: " + known_properties_list();
@@ -238,6 +241,15 @@ inline std::string ensure_directory(const std::string& dir, CreatedPaths* create
     if (::lstat(last.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
         return "is a symbolic link (refused: an output directory must be a directory of its own)";
     if (::access(dir.c_str(), W_OK | X_OK) != 0) return "not writable: " + errno_text(errno);
+    return "";
+}
+
+// A directory for the library's dumps given from outside (--dump-dir, VYR3A_DUMP_DIR): "" or
+// the reason. The library names its dump files in its log, so a line break would forge lines.
+inline std::string check_dump_dir_text(const std::string& dir) {
+    for (char c : dir)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "a control character in the directory name (refused: it would go into the library's log)";
     return "";
 }
 
