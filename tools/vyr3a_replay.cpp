@@ -95,10 +95,44 @@ int check_capture(const std::string& path) {
     return check.findings().empty() ? kExitOk : kExitFailure;
 }
 
+bool is_dump_switch(const std::string& name) {
+    return name == "debug.sync2a.dumptable" || name == "debug.sync2a.dumpstat";
+}
+
+bool switched_on(const std::string& value) { return std::strtol(value.c_str(), nullptr, 0) != 0; }
+
+// The capture's properties as the replay applies them: its dump switches only with --dumps.
+// Every switch left out and every DEBUG_SYNC2A_* variable of the environment the capture's
+// properties replace is named in a warning; `applied_dumps` lists the dump switches applied.
+Properties replay_properties(const Properties& recorded, bool dumps, std::string& applied_dumps) {
+    Properties out;
+    for (const auto& kv : recorded) {
+        if (is_dump_switch(kv.first) && switched_on(kv.second)) {
+            if (!dumps) {
+                fail_line(kTool, "capture property " + kv.first + "=" + kv.second,
+                          "warning: not applied (the capture's dump switches apply only with --dumps)");
+                continue;
+            }
+            applied_dumps += (applied_dumps.empty() ? "" : ", ") + kv.first + "=" + kv.second;
+        }
+        out.push_back(kv);
+    }
+    for (const auto& kv : current_properties()) {
+        bool same = false;
+        for (const auto& r : out) same = same || r == kv;
+        if (!same) {
+            fail_line(kTool, property_env_name(kv.first) + "=" + kv.second,
+                      "warning: not applied (the capture's properties replace the environment's; --keep-env keeps "
+                      "them)");
+        }
+    }
+    return out;
+}
+
 int run(int argc, char** argv) {
     std::string path, debug_dir, log_path, write_tuning, export_c, out_dir;
     std::vector<std::string> captures, tuning_paths, props;
-    bool json = false, keep_env = false, verify = false, quiet = false, check = false;
+    bool json = false, keep_env = false, verify = false, quiet = false, check = false, dumps = false;
     CLI::App app{
         "vyr3a-replay: re-runs a vyr3a-sim --record capture through the library and prints the outputs of "
         "every frame."};
@@ -129,6 +163,9 @@ int run(int argc, char** argv) {
     app.add_option("--export-c", export_c,
                    "write that tuning as C++ initialisers of the library's records to FILE and exit")
         ->type_name("FILE");
+    app.add_flag("--dumps", dumps,
+                 "apply the capture's dump switches (debug.sync2a.dumptable, dumpstat); without it they are left "
+                 "off and named in a warning");
     app.add_option("--log", log_path, "library log file (default: discarded unless VYR3A_LOG is set)");
     app.add_flag("-q,--quiet", quiet, "print no per-frame outputs");
     app.footer(std::string(exit_codes_help()) +
@@ -204,6 +241,7 @@ int run(int argc, char** argv) {
     bool first_json = true;
     uint32_t frames_run = 0;
     int mismatches = 0;
+    std::string applied_dumps;
     auto finish = [&](int rc) {
         if (json && !quiet) std::cout << (first_json ? "[" : "\n") << "]\n";
         if (ae != nullptr) ae->destroyInstance();
@@ -218,13 +256,25 @@ int run(int argc, char** argv) {
             return finish(1);
         }
         if (item == CaptureReader::Item::End) break;
-        // Properties, lowest first: the capture's (none with --keep-env), the tuning files', the
-        // environment's (with --keep-env), --prop; made visible before the first initialisation.
+        // Properties, lowest first: the capture's (none with --keep-env; its dump switches only with
+        // --dumps), the tuning files', the environment's (with --keep-env), --prop; made visible
+        // before the first initialisation.
         if (!layered) {
             const Properties none;
-            layer_properties(keep_env ? none : reader.properties(), "capture", tunings, keep_env ? &env : nullptr,
-                             props);
+            layer_properties(keep_env ? none : replay_properties(reader.properties(), dumps, applied_dumps), "capture",
+                             tunings, keep_env ? &env : nullptr, props);
             layered = true;
+            if (!applied_dumps.empty()) {
+                // The dump directory, as the simulator makes it: before the first frame dumps.
+                const char* dump_env = std::getenv("VYR3A_DUMP_DIR");
+                const bool given = dump_env != nullptr && dump_env[0] != '\0';
+                const std::string dir = given ? dump_env : "/sdcard/2async";
+                const std::string what = given ? "VYR3A_DUMP_DIR=" + dir : "dump directory " + dir;
+                if (!(why = check_dump_dir_text(dir)).empty() || !(why = ensure_directory(dir)).empty()) {
+                    fail_line(kTool, what, why);
+                    return finish(1);
+                }
+            }
         }
         if (item == CaptureReader::Item::Properties) continue;
         if (item == CaptureReader::Item::Init) {
@@ -401,6 +451,11 @@ int run(int argc, char** argv) {
             return finish(3);
         }
         std::cerr << "vyr3a-replay: all " << reader.frames_read() << " frames reproduce the recorded outputs\n";
+    }
+    if (!applied_dumps.empty()) {
+        const char* dir = std::getenv("VYR3A_DUMP_DIR");
+        std::cerr << kTool << ": dumps on (--dumps): the capture's " << applied_dumps << ", written to "
+                  << (dir != nullptr && dir[0] != '\0' ? dir : "/sdcard/2async") << "\n";
     }
     const int done = finish(0);
     return stdout_written(kTool) ? done : kExitFailure;

@@ -172,6 +172,12 @@ Properties current_properties() {
     return out;
 }
 
+std::string property_env_name(const std::string& name) {
+    std::string key;
+    for (char c : name) key += (c == '.') ? '_' : static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return key;
+}
+
 void apply_properties(const Properties& props) {
     std::vector<std::string> drop;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
@@ -180,11 +186,7 @@ void apply_properties(const Properties& props) {
         if (std::strncmp(s, "DEBUG_SYNC2A_", 13) == 0 && eq != nullptr) drop.emplace_back(s, eq);
     }
     for (const auto& k : drop) ::unsetenv(k.c_str());
-    for (const auto& kv : props) {
-        std::string key;
-        for (char c : kv.first) key += (c == '.') ? '_' : static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        ::setenv(key.c_str(), kv.second.c_str(), 1);
-    }
+    for (const auto& kv : props) ::setenv(property_env_name(kv.first).c_str(), kv.second.c_str(), 1);
 }
 
 void CapturedInit::bind() {

@@ -49,6 +49,8 @@ uint32_t crc32(const void* data, size_t n, uint32_t crc = 0);
 using Properties = std::vector<std::pair<std::string, std::string>>;
 // The debug.sync2a.* properties as the host sees them now (from DEBUG_SYNC2A_* variables).
 Properties current_properties();
+// The environment variable of a property: debug.sync2a.enable -> DEBUG_SYNC2A_ENABLE.
+std::string property_env_name(const std::string& name);
 // Make exactly these properties visible to the library (clears other DEBUG_SYNC2A_* variables).
 void apply_properties(const Properties& props);
 
