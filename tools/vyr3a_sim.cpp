@@ -17,6 +17,7 @@
 #include "lib/report.h"
 #include "lib/sim_model.h"
 #include "lib/simulator.h"
+#include "lib/stderr_watch.h"
 #include "lib/tuning_cli.h"
 
 using namespace vyr3a_tools;
@@ -337,7 +338,11 @@ int run(int argc, char** argv) {
         std::cout << "vyr3a-sim: rig " << cfg.rig << ", scene " << cfg.scene << ", " << cfg.frames << " frames at "
                   << cfg.fps << " fps\n";
     }
-    if (!run_simulation(cfg, std::cout, res, err)) {
+    // Whether the library's log file took its lines shows on standard error only.
+    StderrWatch watch("W/vyr3a: cannot write the log file ");
+    const bool simulated = run_simulation(cfg, std::cout, res, err);
+    watch.stop();
+    if (!simulated) {
         std::cerr << "vyr3a-sim: " << err << "\n";
         return kExitFailure;
     }
@@ -349,7 +354,8 @@ int run(int argc, char** argv) {
     std::cout << summary_text(cfg, res);
     std::string names;
     for (const ReportFile& f : report_files()) names += (names.empty() ? "" : ", ") + f.name;
-    std::cout << "Report: " << o.out_dir << "/ (" << names << "; library log " << log << ")\n";
+    std::cout << "Report: " << o.out_dir << "/ (" << names << "; library log " << log
+              << (watch.seen() ? ", which could not be written: its lines went to standard error" : "") << ")\n";
     if (!cfg.record.empty()) std::cout << "Capture: " << cfg.record << "\n";
     return stdout_written(kTool) ? kExitOk : kExitFailure;
 }

@@ -167,11 +167,14 @@ private:
 
 // A file the tool will append to (a log): "" when it opens for appending, else the reason.
 // A file this check creates is left in place, empty, and recorded in `created`.
+// A FIFO with no reader is taken (opened without blocking): the library then writes its lines
+// to standard error, as it does for any log file that does not take them.
 inline std::string check_appendable(const std::string& path, CreatedPaths* created = nullptr) {
     struct stat st;
     const bool existed = ::stat(path.c_str(), &st) == 0;
     if (existed && S_ISDIR(st.st_mode)) return "is a directory";
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENXIO && existed && S_ISFIFO(st.st_mode)) return "";
     if (fd < 0) return "cannot open for appending: " + errno_text(errno);
     ::close(fd);
     if (!existed && created != nullptr) created->file(path);
