@@ -52,7 +52,7 @@ int run(int argc, char** argv) {
     bool fields = false;
     app.add_flag("--fields", fields,
                  "print the entry table (entry, tag, field, meaning) of the --type record, or of both, and exit");
-    app.footer(exit_codes_help());
+    app.footer(std::string(exit_codes_help()) + "\nMemory: about 5 MB (a record is read up to 1 MiB).");
     int rc = kExitOk;
     if (!parse_command_line(app, argc, argv, kTool, rc)) return rc;
     if (fields) {

@@ -23,7 +23,9 @@ int run(int argc, char** argv) {
         "lines among the library's, several sessions) and writes a report directory of each frame's AE and "
         "AWB results for both cameras: frames.csv, summary.json, chart.svg, index.html. Lines it cannot "
         "parse are counted and reported."};
-    app.footer(exit_codes_help());
+    app.footer(std::string(exit_codes_help()) +
+               "\nMemory: 64 KiB for a line (a longer one is skipped and counted as not understood) and about 1 KB "
+               "for each frame the log holds (about 25 MB for 20,000 frames).");
     app.add_option("FILE", file, "log file, or - for standard input")->required();
     app.add_option("-o,--out", out_dir, "report directory")->capture_default_str();
     app.add_flag("-q,--quiet", quiet, "no summary on standard output");

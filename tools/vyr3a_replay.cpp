@@ -169,7 +169,10 @@ int run(int argc, char** argv) {
     app.add_option("--log", log_path, "library log file (default: discarded unless VYR3A_LOG is set)");
     app.add_flag("-q,--quiet", quiet, "print no per-frame outputs");
     app.footer(std::string(exit_codes_help()) +
-               " With --verify, 3 when some frames' outputs differ. With --check, 1 when there are findings.");
+               " With --verify, 3 when some frames' outputs differ. With --check, 1 when there are findings." +
+               "\nMemory: at most about 40 MB on a version-1 or -2 capture, about 200 MB on a version-3 one (each "
+               "chunk is checked against its type's largest payload, 12 MB for a frame and 64 MiB for a call, "
+               "before anything is allocated for it).");
     int rc = kExitOk;
     if (!parse_command_line(app, argc, argv, kTool, rc)) return rc;
     for (const std::string& p : props) {

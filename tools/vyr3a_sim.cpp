@@ -199,7 +199,9 @@ int run(int argc, char** argv) {
     CLI::App app{
         "vyr3a-sim: dual-camera simulator for libvyr3a. With no arguments it runs the built-in rig and "
         "scene and writes a report directory."};
-    app.footer(exit_codes_help());
+    app.footer(std::string(exit_codes_help()) +
+               "\nMemory: about 15 MB; with --scene-image or --scene-pair at most about 900 MB (a picture of up to "
+               "50 megapixels, checked from its header, is decoded one at a time).");
     app.add_option("-n,--frames", o.frames, "number of frames, 1 to 1000000")->type_name("INT")->capture_default_str();
     app.add_option(
            "--rig", cfg.rig,
