@@ -42,6 +42,18 @@ if(TARGET vyr3a_toolkit)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES FIXTURES_REQUIRED test_pictures)
 endif()
 
+# The four tools under hostile input, one table (uses a photograph of the fetched pictures).
+if(TARGET vyr3a_toolkit)
+  add_executable(vyr3a_hostile_tests ${CMAKE_CURRENT_SOURCE_DIR}/tools/hostile_inputs_test.cpp)
+  target_link_libraries(vyr3a_hostile_tests PRIVATE vyr3a_toolkit GTest::gtest GTest::gtest_main)
+  target_compile_definitions(vyr3a_hostile_tests PRIVATE VYR3A_TEST_PICTURES="${VYR3A_TEST_PICTURES}"
+    VYR3A_SIM_EXE="$<TARGET_FILE:vyr3a-sim>" VYR3A_REPLAY_EXE="$<TARGET_FILE:vyr3a-replay>"
+    VYR3A_DBG_EXE="$<TARGET_FILE:vyr3a-dbg>" VYR3A_LOG_EXE="$<TARGET_FILE:vyr3a-log>")
+  add_dependencies(vyr3a_hostile_tests vyr3a-sim vyr3a-replay vyr3a-dbg vyr3a-log)
+  gtest_discover_tests(vyr3a_hostile_tests DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES FIXTURES_REQUIRED test_pictures)
+endif()
+
 # vyr3a-log against the simulator's own log, rewritten as logcat prints it.
 if(TARGET vyr3a_toolkit)
   add_executable(vyr3a_log_tests ${CMAKE_CURRENT_SOURCE_DIR}/tools/log_test.cpp
