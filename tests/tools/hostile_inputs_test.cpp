@@ -182,6 +182,37 @@ TEST(HostileInputs, EachEndsAsStatedAndChangesNothingOutsideItsOutput) {
              spit(d + "/huge.cap", b);
          },
          kReplay + " $D/huge.cap", 1, "larger than this chunk type's largest payload", nullptr},
+        {"frames whose P-line, table and NVRAM blobs are empty (null pointers)",
+         [&](const std::string& d) {
+             using namespace vyr3a_tools;
+             CaptureReader r;
+             CaptureWriter w;
+             std::string e;
+             ASSERT_TRUE(r.open(cap, e)) << e;
+             ASSERT_TRUE(w.open(d + "/empty.cap", e)) << e;
+             for (CaptureReader::Item it; (it = r.next(e)) != CaptureReader::Item::End;) {
+                 ASSERT_NE(it, CaptureReader::Item::Error) << e;
+                 if (it == CaptureReader::Item::Properties) {
+                     ASSERT_TRUE(w.write_properties(r.properties(), e)) << e;
+                 } else if (it == CaptureReader::Item::Init) {
+                     ASSERT_TRUE(w.write_init(r.init().ae, *r.init().awb_record(), e)) << e;
+                 } else {
+                     // Frame by frame one of the three empty: the P-line, its table, the NVRAM.
+                     CapturedFrame& f = r.frame();
+                     SYNC_AE_INPUT_STRUCT in = f.ae_in;
+                     SYNC_AE_PLINE_INFO_STRUCT pl[2] = {*in.main_ch.pPlineInfo, *in.sub_ch.pPlineInfo};
+                     SYNC_AE_INPUT_INFO_STRUCT* ch[2] = {&in.main_ch, &in.sub_ch};
+                     for (int c = 0; c < 2; ++c) {
+                         if (f.index % 3 == 0) ch[c]->pPlineInfo = nullptr;
+                         if (f.index % 3 == 1) pl[c].pEvSetting = nullptr, ch[c]->pPlineInfo = &pl[c];
+                         if (f.index % 3 == 2) ch[c]->pAeNvram = nullptr;
+                     }
+                     ASSERT_TRUE(w.write_frame(f.index, in, *f.awb_record(), nullptr, nullptr, e)) << e;
+                 }
+             }
+             ASSERT_TRUE(w.close(e)) << e;
+         },
+         kReplay + " $D/empty.cap", 0, "frame 7", nullptr},
         {"a FIFO as the capture", [](const std::string& d) { ::mkfifo((d + "/fifo.cap").c_str(), 0600); },
          kReplay + " $D/fifo.cap", 1, "not a regular file", nullptr},
         {"/dev/zero as the log", nullptr, kLog + " /dev/zero -o $D/out", 1, "vyr3a-log: /dev/zero : a character device",
