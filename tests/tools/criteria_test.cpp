@@ -165,7 +165,10 @@ TEST(MatchCriteria, ViewPairsFailExactlyTheirCriteria) {
             const bool fails = c.fail.count(k) != 0;
             EXPECT_EQ(v.v[k].pass, !fails);
             EXPECT_EQ(v.v[k].margin < 0, fails) << v.v[k].margin;
-            if (fails && first) EXPECT_EQ(v.v[k].worst, c.worst), first = false;
+            if (fails && first) {
+                EXPECT_EQ(v.v[k].worst, c.worst);
+                first = false;
+            }
         }
         EXPECT_EQ(v.all_pass(), c.fail.empty());
     }

@@ -115,8 +115,12 @@ TEST(SimTiming, ASecondCameraThatStartsLate) {
     }
     for (const FrameMetrics& f : res.frames) {
         EXPECT_EQ(f.sub_on, f.frame >= 130 && f.frame < 260) << f.frame;
-        if (f.settled) EXPECT_GE(f.frame, 130 + kSettleFrames);
-        if (!f.sub_on) EXPECT_FALSE(f.settled || f.sync.verdicts.v[kMatchY].applies) << f.frame;
+        if (f.settled) {
+            EXPECT_GE(f.frame, 130 + kSettleFrames);
+        }
+        if (!f.sub_on) {
+            EXPECT_FALSE(f.settled || f.sync.verdicts.v[kMatchY].applies) << f.frame;
+        }
     }
     for (const SimResult::StepEnd& s : res.step_ends) EXPECT_LT(s.frame, 260);
     for (int w = 0; w < 2; ++w) {
