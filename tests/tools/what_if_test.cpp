@@ -88,3 +88,18 @@ TEST(WhatIf, ABatchGivesOneRowPerCaptureLinkingItsReport) {
     EXPECT_EQ(r.rc, 2);
     EXPECT_EQ(r.err, "vyr3a-replay: command line : several captures need -o DIR (a what-if batch)\n");
 }
+
+TEST(WhatIf, ACaptureRecordedWithDumpsOnWritesNoDumps) {
+    const std::string d = scratch("what-if-dumps");
+    ASSERT_EQ(run(kSim + " -q --no-progress -n 12 --dump-dir " + d + "/rec-dumps --prop debug.sync2a.dumptable=1" +
+                  " --record " + d + "/c.cap -o " + d + "/rec")
+                  .rc,
+              0);
+    spit(d + "/b.json", "{\"format\": \"vyr3a-tuning\", \"version\": 1, \"ae_init\": {\"bEnRegression\": 1}}");
+    Outcome r =
+        run("VYR3A_DUMP_DIR=" + d + "/dumps " + kReplay + " " + d + "/c.cap --tuning " + d + "/b.json -o " + d + "/r");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.err.find("capture property debug.sync2a.dumptable=1 : warning: not applied"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(run("test -e " + d + "/dumps").rc, 1) << "a what-if replay wrote dumps";
+}

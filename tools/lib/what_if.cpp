@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -118,6 +119,22 @@ const std::vector<std::string>& summary_header() {
     return h;
 }
 
+// The capture's properties without its dump switches: a what-if replay writes a report, never
+// the library's dumps (a capture recorded with dumps on would otherwise write thousands of files).
+// Each switch left out is added to `left_off` as NAME=VALUE.
+Properties without_dump_switches(const Properties& recorded, std::vector<std::string>& left_off) {
+    Properties out;
+    for (const auto& kv : recorded) {
+        const bool dump_switch = kv.first == "debug.sync2a.dumptable" || kv.first == "debug.sync2a.dumpstat";
+        if (dump_switch && std::strtol(kv.second.c_str(), nullptr, 0) != 0) {
+            left_off.push_back(kv.first + "=" + kv.second);
+            continue;
+        }
+        out.push_back(kv);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string FramePath::text() const {
@@ -154,7 +171,9 @@ bool replay_capture(const std::string& path, const ReplaySetup& setup, ReplayRun
         if (item == CaptureReader::Item::Init) {
             CapturedInit& in = reader.init();
             out.own = tuning_json(capture_target(in), tuning_properties(reader.properties()), "capture " + path);
-            out.properties = layer_properties(setup.keep_env ? none : reader.properties(), "capture", setup.tunings,
+            out.dumps_left_off.clear();
+            const Properties recorded = without_dump_switches(reader.properties(), out.dumps_left_off);
+            out.properties = layer_properties(setup.keep_env ? none : recorded, "capture", setup.tunings,
                                               setup.keep_env ? setup.env : nullptr, setup.props);
             for (const TuningFile& t : setup.tunings) apply_tuning(t, capture_target(in));
             out.tuning = tuning_json(capture_target(in), current_properties(), "capture " + path);
@@ -430,6 +449,10 @@ int run_what_if(const std::string& tool, const std::vector<std::string>& capture
         ReplaySetup own;  // A: the capture's own tuning and properties
         if (!replay_capture(cap, own, a, err) || !replay_capture(cap, setup, b, err))
             return std::fprintf(stderr, "%s: %s\n", tool.c_str(), err.c_str()), kExitFailure;
+        if (!setup.keep_env)
+            for (const std::string& sw : b.dumps_left_off)
+                fail_line(tool, cap + ": capture property " + sw,
+                          "warning: not applied (a what-if replay writes a report, not the library's dumps)");
         std::string sub = dir;
         if (batch) {
             // DIR/<capture's name without .cap>, numbered when two captures share a name.

@@ -50,8 +50,9 @@ struct ReplayRun {
     std::string capture;
     std::vector<ReplayedFrame> frames;
     std::vector<PropertySource> properties;
-    nlohmann::ordered_json own, tuning;  // the capture's own tuning, the one replayed under
-    std::vector<std::string> changed;    // keys that differ between the two
+    nlohmann::ordered_json own, tuning;       // the capture's own tuning, the one replayed under
+    std::vector<std::string> changed;         // keys that differ between the two
+    std::vector<std::string> dumps_left_off;  // the capture's dump switches not applied, NAME=VALUE
 };
 
 // Replays a whole capture; false with `err` (naming the capture) on a read failure or a refused
