@@ -468,6 +468,18 @@ bool CaptureReader::open(const std::string& path, std::string& err) {
     return true;
 }
 
+// After the end marker: the file ends there.
+CaptureReader::Item CaptureReader::end_of_capture(std::string& err) {
+    ended_ = true;
+    const uint64_t end = static_cast<uint64_t>(std::ftell(f_));
+    if (end != size_) {
+        err = "capture " + path_ + ": " + std::to_string(size_ - end) +
+              " bytes of data after the end marker (at offset " + std::to_string(end) + ")";
+        return Item::Error;
+    }
+    return Item::End;
+}
+
 CaptureReader::Item CaptureReader::next(std::string& err) {
     // One chunk a pass; only a version-1 or -2 initialisation chunk that leaves the other one to
     // come loops.
@@ -625,14 +637,7 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
                       std::to_string(calls_) + " were read";
                 return Item::Error;
             }
-            ended_ = true;
-            uint64_t end = static_cast<uint64_t>(std::ftell(f_));
-            if (end != size_) {
-                err = "capture " + path_ + ": " + std::to_string(size_ - end) +
-                      " bytes of data after the end marker (at offset " + std::to_string(end) + ")";
-                return Item::Error;
-            }
-            return Item::End;
+            return end_of_capture(err);
         }
         if (call_chunk) return read_call_chunk(type, packed ? unpacked_ : payload, packed ? 0 : chunk_offset_ + 8, err);
         if (type == kChunkEnd) {
@@ -643,14 +648,7 @@ CaptureReader::Item CaptureReader::next(std::string& err) {
                       std::to_string(frames_) + " were read";
                 return Item::Error;
             }
-            ended_ = true;
-            uint64_t end = static_cast<uint64_t>(std::ftell(f_));
-            if (end != size_) {
-                err = "capture " + path_ + ": " + std::to_string(size_ - end) +
-                      " bytes of data after the end marker (at offset " + std::to_string(end) + ")";
-                return Item::Error;
-            }
-            return Item::End;
+            return end_of_capture(err);
         }
         // Frame.
         if (!have_ae_init_ || !have_awb_init_) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "output_file.h"
+#include "record/capture_chunks.h"
 #include "vyr3a/ae_records.h"
 #include "vyr3a/awb_records.h"
 
@@ -28,16 +29,14 @@ constexpr uint32_t kCaptureNewestVersion = 3;
 constexpr uint32_t kCaptureHeaderSize = 32;
 constexpr uint32_t kByteOrderMark = 0x01020304u;
 
-constexpr uint32_t fourcc(char a, char b, char c, char d) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(a)) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
-}
-constexpr uint32_t kChunkProps = fourcc('P', 'R', 'O', 'P');
-constexpr uint32_t kChunkAeInit = fourcc('A', 'E', 'I', 'N');
-constexpr uint32_t kChunkAwbInit = fourcc('A', 'W', 'I', 'N');
+// The chunk types every version has come from the recorder's list of them; frames are the
+// chunk of versions 1 and 2.
+using vyr3a_capture::fourcc;
+using vyr3a_capture::kChunkAeInit;
+using vyr3a_capture::kChunkAwbInit;
+using vyr3a_capture::kChunkEnd;
+using vyr3a_capture::kChunkProps;
 constexpr uint32_t kChunkFrame = fourcc('F', 'R', 'A', 'M');
-constexpr uint32_t kChunkEnd = fourcc('E', 'N', 'D', ' ');
 
 // Limits a writer keeps and a reader checks: the properties' text, and the distance between two
 // rows of AE statistics (the rows hold 480 bytes; a larger line size is padding).
@@ -169,6 +168,7 @@ public:
 private:
     bool read_exact(void* p, size_t n, const char* what, std::string& err);
     std::string where() const;
+    Item end_of_capture(std::string& err);
     FILE* f_ = nullptr;
     std::string path_;
     uint64_t size_ = 0;
