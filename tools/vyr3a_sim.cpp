@@ -32,6 +32,7 @@ struct Options {
     std::string frames = "300", ae_policy = "0", awb_method = "0", seed = "1";
     std::string ae_mode = "index";
     std::string latency = "1,1,1", sub_start = "0", sub_stop = "";
+    std::string light;
     std::string regression = "auto";
     std::string log_path, dump_dir;
     std::vector<std::string> props;
@@ -78,6 +79,17 @@ bool check_values(Options& o) {
             o.cfg.latency[k] = static_cast<int>(v);
         }
         if (!why.empty()) return fail_line(kTool, "--latency " + o.latency, why), false;
+    }
+    // --light CCT,EV: one light for the whole run, kelvin and the scene's brightness in EV.
+    if (!o.light.empty()) {
+        const size_t comma = o.light.find(',');
+        int64_t cct = 0, ev = 0;
+        if (comma == std::string::npos) why = "must be CCT,EV, e.g. 5000,7";
+        if (why.empty()) why = parse_integer(o.light.substr(0, comma), 2000, 10000, cct);
+        if (why.empty()) why = parse_integer(o.light.substr(comma + 1), -3, 15, ev);
+        if (!why.empty()) return fail_line(kTool, "--light " + o.light, why), false;
+        o.cfg.fixed_light = true;
+        o.cfg.light = Light{10.0 * static_cast<double>(ev), static_cast<double>(cct)};
     }
     why = parse_integer(o.sub_start, 0, o.cfg.frames - 1, v);
     if (!why.empty()) return fail_line(kTool, "--sub-start " + o.sub_start, why + " (frames of the run from 0)"), false;
@@ -248,6 +260,11 @@ int run(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--sub-stop", o.sub_stop, "frame the second camera's (and the library's) calls end at")
         ->type_name("INT");
+    app.add_option("--light", o.light,
+                   "one light for the whole run instead of the five steps: colour temperature (K) and brightness "
+                   "(EV), e.g. 5000,7")
+        ->type_name("CCT,EV");
+    app.add_flag("--golden", cfg.golden, "both modules at their golden sample (the calibration's reference)");
     app.add_option("-o,--out", o.out_dir, "report directory")->capture_default_str();
     app.add_option("--record", cfg.record, "write every frame's library inputs to this capture file");
     app.add_option("--prop", o.props, "set a debug property as on a device, e.g. --prop debug.sync2a.enable=1");

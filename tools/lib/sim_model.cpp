@@ -213,9 +213,14 @@ bool make_rig(const std::string& preset, Rig& rig) {
     return true;
 }
 
+void golden_modules(Rig& rig) {
+    for (auto& c : rig.cam) c.module_dev = Vec3{1, 1, 1};
+}
+
 Light Schedule::at(int frame) const {
     static const double kBv[5] = {60, 20, 85, 40, 95};
     static const double kCct[5] = {2800, 3400, 4200, 5200, 6500};
+    if (fixed) return fixed_light;
     int seg = segment_of(frame);
     int start = segment_start(seg);
     int len = (seg < 4 ? segment_start(seg + 1) : frames) - start;
@@ -236,16 +241,19 @@ Light Schedule::at(int frame) const {
 }
 
 int Schedule::segment_start(int segment) const {
+    if (fixed) return 0;
     int len = std::max(1, frames / 5);
     return std::min(segment, 4) * len;
 }
 
 int Schedule::segment_of(int frame) const {
+    if (fixed) return 0;
     int len = std::max(1, frames / 5);
     return std::min(4, frame / len);
 }
 
 bool Schedule::settled(int frame) const {
+    if (fixed) return frame >= std::min(kSettleFrames, frames * 2 / 3);
     int seg = segment_of(frame);
     int start = segment_start(seg);
     int len = (seg < 4 ? segment_start(seg + 1) : frames) - start;

@@ -78,6 +78,9 @@ struct Rig {
 // second camera with a 1.5x wider view) and "mono".
 bool make_rig(const std::string& preset, Rig& rig);
 const std::vector<std::string>& rig_presets();
+// The rig's golden samples: both modules without their own deviation (module_dev 1), as the
+// reference a calibration line measures once.
+void golden_modules(Rig& rig);
 
 struct Light {
     double bv = 50;     // scene brightness, tenths of an EV
@@ -92,6 +95,8 @@ constexpr int kSettleFrames = 40;
 // colour temperature moves from tungsten to daylight over its first frames.
 struct Schedule {
     int frames = 300;
+    bool fixed = false;  // one light for the whole run (fixed_light), settled after kSettleFrames
+    Light fixed_light;
     Light at(int frame) const;
     int segment_of(int frame) const;
     int segment_start(int segment) const;

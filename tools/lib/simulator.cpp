@@ -245,6 +245,7 @@ bool rig_records(const SimConfig& cfg, bool with_tunings, RigRecords& out, std::
         return false;
     }
     if (cfg.scene_sub) pair_geometry(rig);
+    if (cfg.golden) golden_modules(rig);
     CamData cd[2];
     build_records(rig, cfg, cfg.regression < 0 ? rig.regression : cfg.regression != 0, cd, out.ae, *out.awb);
     for (int c = 0; c < 2; ++c) out.nvram[c] = cd[c].nvram;
@@ -309,6 +310,7 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
         err = "--rig " + cfg.rig + " : unknown rig preset";
         return false;
     }
+    if (cfg.golden) golden_modules(m.rig);
     for (int k = 0; k < 3; ++k)
         if (cfg.latency[k] < 1 || cfg.latency[k] > kMaxLatency) {
             err = "--latency : each frame count must be 1 to " + std::to_string(kMaxLatency);
@@ -327,6 +329,8 @@ bool Simulation::setup(const SimConfig& cfg, std::string& err) {
     const Rig& rig = m.rig;
     m.regression = cfg.regression < 0 ? rig.regression : cfg.regression != 0;
     m.sched.frames = cfg.frames;
+    m.sched.fixed = cfg.fixed_light;
+    m.sched.fixed_light = cfg.light;
     m.res.colour = !rig.cam[1].mono;
     m.res.sub_start = cfg.sub_start;
     m.scene_cam[0] = m.scene;

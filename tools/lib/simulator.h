@@ -44,6 +44,9 @@ struct SimConfig {
                                  // the white balance) take effect, 1 to kMaxLatency
     int sub_start = 0;           // first frame of the second camera (and of library calls)
     int sub_stop = -1;           // the frame its calls end at, -1 for never
+    bool fixed_light = false;    // one light for the whole run instead of the five steps
+    Light light;                 // that light (--light CCT,EV)
+    bool golden = false;         // both modules at their golden sample (no module deviation)
 };
 
 
