@@ -6,7 +6,8 @@ if(TARGET vyr3a_toolkit)
     ${CMAKE_CURRENT_SOURCE_DIR}/tools/failures_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/report_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tools/tuning_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/what_if_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tools/compare_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tools/criteria_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/sim_timing_test.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/criteria_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/sim_timing_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/calibration_test.cpp)
   target_link_libraries(vyr3a_tools_tests PRIVATE vyr3a_toolkit GTest::gtest GTest::gtest_main pthread)
   target_compile_definitions(vyr3a_tools_tests PRIVATE
     VYR3A_SIM_EXE="$<TARGET_FILE:vyr3a-sim>"
@@ -14,6 +15,7 @@ if(TARGET vyr3a_toolkit)
     VYR3A_DBG_EXE="$<TARGET_FILE:vyr3a-dbg>"
     VYR3A_LOG_EXE="$<TARGET_FILE:vyr3a-log>"
     VYR3A_COMPARE_EXE="$<TARGET_FILE:vyr3a-compare>"
+    VYR3A_CALIBRATE_EXE="$<TARGET_FILE:vyr3a-calibrate>"
     VYR3A_REPORT_FORMAT_MD="${PROJECT_SOURCE_DIR}/tools/REPORT_FORMAT.md"
     VYR3A_TOOLS_DATA="${PROJECT_SOURCE_DIR}/tests/tools/data"
     VYR3A_TUNING_FORMAT_MD="${PROJECT_SOURCE_DIR}/tools/TUNING_FORMAT.md"
@@ -21,7 +23,7 @@ if(TARGET vyr3a_toolkit)
     VYR3A_CXX="${CMAKE_CXX_COMPILER}"
     VYR3A_EXPORT_INCLUDES="-I${PROJECT_SOURCE_DIR}/include -I${VYR3A_GENERATED_INCLUDE}"
     VYR3A_EXPORT_CHECK="${CMAKE_CURRENT_SOURCE_DIR}/tools/tuning_export_check.cpp")
-  add_dependencies(vyr3a_tools_tests vyr3a-sim vyr3a-replay vyr3a-dbg vyr3a-log vyr3a-compare)
+  add_dependencies(vyr3a_tools_tests vyr3a-sim vyr3a-replay vyr3a-dbg vyr3a-log vyr3a-compare vyr3a-calibrate)
   gtest_discover_tests(vyr3a_tools_tests DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endif()
