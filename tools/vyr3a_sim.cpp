@@ -37,7 +37,7 @@ struct Options {
     std::string log_path, dump_dir;
     std::vector<std::string> props;
     std::vector<std::string> tuning_paths;
-    std::string write_tuning, export_c;
+    std::string write_tuning, export_c, write_model_calibration;
     std::string scene_image;
     std::vector<std::string> scene_pair;
     bool quiet = false, no_progress = false, compare = false;
@@ -279,6 +279,10 @@ int run(int argc, char** argv) {
     app.add_option("--write-tuning", o.write_tuning,
                    "write the rig's complete effective tuning (tuning files and properties applied) to FILE and exit")
         ->type_name("FILE");
+    app.add_option("--write-model-calibration", o.write_model_calibration,
+                   "write what a perfect calibration line would measure on the rig (calibration values, BV "
+                   "offsets), from its model, as a tuning file to FILE and exit")
+        ->type_name("FILE");
     app.add_option("--export-c", o.export_c,
                    "write the effective tuning as C++ initialisers of the library's records to FILE and exit")
         ->type_name("FILE");
@@ -309,6 +313,13 @@ int run(int argc, char** argv) {
     // Properties: the tuning files', then the environment's, then --prop.
     const PropertyList env = current_properties();
     cfg.property_sources = layer_properties({}, "rig", cfg.tunings, &env, o.props);
+    if (!o.write_model_calibration.empty()) {
+        std::string err;
+        if (!write_text_file(o.write_model_calibration, tuning_text(model_calibration(cfg.rig)), err))
+            return fail_line(kTool, o.write_model_calibration, err), kExitFailure;
+        std::cout << "Tuning: " << o.write_model_calibration << "\n";
+        return stdout_written(kTool) ? kExitOk : kExitFailure;
+    }
     if (!o.write_tuning.empty() || !o.export_c.empty()) {
         RigRecords rec;
         std::string err;

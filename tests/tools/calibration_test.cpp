@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "lib/sim_model.h"
+#include "lib/simulator.h"
 #include "tool_run.h"
 
 using namespace vyr3a_tool_tests;
@@ -47,8 +47,8 @@ std::string charts(const Captures& c, int n = 3) {
 }
 
 // The rig's calibration values recovered to 0.5 % (the noise of ten frames of statistics and
-// the rounding of the golden sample's and the unit's responses), for a camera behind a
-// narrower and one behind a wider lens.
+// the rounding of the golden sample's and the unit's responses) and its BV offsets to one
+// tenth of an EV, for a camera behind a narrower and one behind a wider lens.
 TEST(Calibration, RecoversTheModulesCalibrationValues) {
     for (const std::string rig : {"tele", "ultrawide"}) {
         SCOPED_TRACE(rig);
@@ -58,18 +58,18 @@ TEST(Calibration, RecoversTheModulesCalibrationValues) {
         const Outcome r = run(kCalibrate + " --flat " + c.flat + " --golden " + c.golden + charts(c) + " -o " + out);
         ASSERT_EQ(r.rc, 0) << r.err;
         const nlohmann::json j = nlohmann::json::parse(slurp(out));
-        vyr3a_tools::Rig model;
-        ASSERT_TRUE(vyr3a_tools::make_rig(rig, model));
-        const char* cams[2] = {"rMainCam", "rSubCam"};
-        for (int cam = 0; cam < 2; ++cam) {
-            const vyr3a_tools::Vec3& d = model.cam[cam].module_dev;
-            const double want[3] = {1000 / d.r, 1000 / d.g, 1000 / d.b};
+        // What a perfect line would measure, from the rig's model.
+        const nlohmann::json want = vyr3a_tools::model_calibration(rig);
+        for (const char* cam : {"rMainCam", "rSubCam"})
             for (int k = 0; k < 3; ++k) {
-                EXPECT_NEAR(j["ae_init"][cams[cam]]["u4CalMeasured"][k].get<double>(), want[k], 0.005 * want[k]);
-                EXPECT_EQ(j["ae_init"][cams[cam]]["u4CalReference"][k].get<int>(), 1000);
+                const double w = want["ae_init"][cam]["u4CalMeasured"][k].get<double>();
+                EXPECT_NEAR(j["ae_init"][cam]["u4CalMeasured"][k].get<double>(), w, 0.005 * w) << cam;
+                EXPECT_EQ(j["ae_init"][cam]["u4CalReference"][k], want["ae_init"][cam]["u4CalReference"][k]);
             }
-            EXPECT_LE(std::abs(j["ae_nvram"][cam == 0 ? "main" : "sub"]["i4BVOffset"].get<int>()), 3);
-        }
+        // BV offsets to a tenth of an EV (the cameras' AE tolerates more than that).
+        for (const char* cam : {"main", "sub"})
+            EXPECT_NEAR(j["ae_nvram"][cam]["i4BVOffset"].get<int>(), want["ae_nvram"][cam]["i4BVOffset"].get<int>(), 1)
+                << cam;
         for (const char* key : {"GR_ratio_main", "GB_ratio_main", "GR_ratio_th_sub", "GB_ratio_th_sub"}) {
             const auto& w = j["awb_init"]["rWPTuning"][key];
             EXPECT_LT(w[0].get<int>() + 5, w[1].get<int>()) << key;

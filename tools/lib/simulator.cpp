@@ -233,6 +233,36 @@ double percentile(std::vector<double> v, double q) {
     return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
 }
 
+nlohmann::ordered_json model_calibration(const std::string& preset) {
+    Rig rig;
+    if (!make_rig(preset, rig)) return nullptr;
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    j["format"] = "vyr3a-tuning";
+    j["version"] = 1;
+    j["source"] = "vyr3a-sim model of rig " + preset;
+    const char* cams[2] = {"rMainCam", "rSubCam"};
+    const char* nv[2] = {"main", "sub"};
+    const Vec3 ill = illuminant(5000);
+    for (int c = 0; c < 2; ++c) {
+        const CameraModel& cam = rig.cam[c];
+        const Vec3& d = cam.module_dev;
+        const double dev[3] = {d.r, d.g, d.b};
+        nlohmann::ordered_json m = nlohmann::ordered_json::array(), r = m;
+        for (int k = 0; k < 3; ++k) {
+            m.push_back(static_cast<uint32_t>(std::lround(1000.0 / dev[k])));
+            r.push_back(1000u);
+        }
+        j["ae_init"][cams[c]]["u4CalMeasured"] = m;
+        j["ae_init"][cams[c]]["u4CalReference"] = r;
+        // The module's luminance against its golden sample's under the flat field's light.
+        const Vec3 s = mul(cam.sensor, ill);
+        const double golden = cam.mono ? s.r : 0.299 * s.r + 0.587 * s.g + 0.114 * s.b;
+        const double unit = cam.mono ? s.r * d.g : 0.299 * s.r * d.r + 0.587 * s.g * d.g + 0.114 * s.b * d.b;
+        j["ae_nvram"][nv[c]]["i4BVOffset"] = static_cast<int32_t>(std::lround(-10.0 * std::log2(unit / golden)));
+    }
+    return j;
+}
+
 bool valid_rig(const std::string& rig) {
     const auto& v = rig_presets();
     return std::find(v.begin(), v.end(), rig) != v.end();

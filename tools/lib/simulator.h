@@ -130,6 +130,11 @@ struct RigRecords {
 };
 bool rig_records(const SimConfig& cfg, bool with_tunings, RigRecords& out, std::string& err);
 
+// What a perfect calibration line would measure on the rig, from its model: each camera's
+// calibration values (the gain to its golden sample, against 1000) and NVRAM BV offset (the
+// module's own BV error under 5000 K), as a partial tuning file. Null for an unknown rig.
+nlohmann::ordered_json model_calibration(const std::string& rig);
+
 bool valid_rig(const std::string& rig);
 // The q-quantile of the values (linear interpolation between the nearest two); 0 for none.
 double percentile(std::vector<double> v, double q);
