@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "lib/capture.h"
-#include "lib/cli_common.h"
 #include "lib/debug_fields.h"
+#include "lib/output_paths.h"
 #include "lib/tuning.h"
 
 namespace py = pybind11;

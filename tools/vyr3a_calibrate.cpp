@@ -6,7 +6,8 @@
 #include <iostream>
 
 #include "lib/calibration.h"
-#include "lib/cli_common.h"
+#include "lib/cli.h"
+#include "lib/output_paths.h"
 #include "lib/report.h"
 #include "lib/tuning.h"
 

@@ -5,7 +5,8 @@
 #include <iostream>
 
 #include "lib/ab_compare.h"
-#include "lib/cli_common.h"
+#include "lib/cli.h"
+#include "lib/output_paths.h"
 
 using namespace vyr3a_tools;
 

@@ -8,8 +8,9 @@
 #include <iostream>
 #include <vector>
 
-#include "lib/cli_common.h"
+#include "lib/cli.h"
 #include "lib/debug_fields.h"
+#include "lib/output_paths.h"
 #include "lib/text_escape.h"
 
 using namespace vyr3a_tools;

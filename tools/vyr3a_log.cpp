@@ -1,13 +1,16 @@
 // vyr3a-log: reads a device log (adb logcat output, threadtime or brief format, other lines
 // among the library's) and writes a report of each frame's results for both cameras.
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <fstream>
 #include <iostream>
 
-#include "lib/cli_common.h"
+#include "lib/cli.h"
 #include "lib/device_log.h"
 #include "lib/log_report.h"
+#include "lib/output_paths.h"
 
 using namespace vyr3a_tools;
 

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "lib/capture.h"
-#include "lib/cli_common.h"
+#include "lib/cli.h"
 #include "lib/contract_check.h"
 #include "lib/debug_fields.h"
 #include "lib/output_file.h"
+#include "lib/output_paths.h"
 #include "lib/text_escape.h"
 #include "lib/tuning_cli.h"
 #include "lib/what_if.h"

@@ -1,5 +1,6 @@
 // vyr3a-sim: runs the built-in dual-camera rig through both halves of the library and
 // reports how closely the two cameras agree with the library's settings and free-running.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -10,9 +11,10 @@
 
 #include "lib/ab_compare.h"
 #include "lib/capture.h"
-#include "lib/cli_common.h"
+#include "lib/cli.h"
 #include "lib/compare.h"
 #include "lib/output_file.h"
+#include "lib/output_paths.h"
 #include "lib/photo_scene.h"
 #include "lib/report.h"
 #include "lib/sim_model.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cli_common.h"
 #include "criteria_report.h"
 #include "html_page.h"
 #include "picture.h"

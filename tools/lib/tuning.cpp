@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "cli_common.h"
+#include "cli.h"
 
 namespace vyr3a_tools {
 

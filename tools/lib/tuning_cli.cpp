@@ -6,7 +6,8 @@
 #include <map>
 
 #include "capture.h"
-#include "cli_common.h"
+#include "cli.h"
+#include "output_paths.h"
 #include "report.h"
 
 namespace vyr3a_tools {

@@ -9,9 +9,10 @@
 #include <cstring>
 #include <limits>
 
-#include "cli_common.h"
+#include "cli.h"
 #include "debug_fields.h"
 #include "html_page.h"
+#include "output_paths.h"
 #include "report.h"
 #include "sim_page.h"
 #include "simulator.h"
