@@ -92,115 +92,110 @@ void finish_camera(CameraModel& c) {
     }
 }
 
-CameraModel main_camera() {
+// One camera module of a preset: what finish_camera() derives the rest from. The fields left
+// out (the AE target, the largest ISP gain, the NVRAM BV offset) keep CameraModel's values.
+struct CameraPreset {
+    const char* name;
+    bool mono;
+    double sensor[3][3];  // mono: row 0 is used, the others stay the identity's
+    double sensitivity;
+    Vec3 module_dev;
+    double fov;
+    uint32_t min_exp_us, max_exp_us, min_afe, max_afe, iso_at_1x;
+    AWB_GAIN_T pregain1;
+    double ae_deadband, ae_speed;
+    int ae_max_step;
+    double awb_speed;
+};
+
+// A preset: the second camera beside the main one and how the library is told to pair them.
+struct RigPreset {
+    CameraPreset sub;
+    uint32_t fov_ratio_32, fix_map_ratio;
+    int32_t matrix[9];
+    uint32_t wp_sub_gr[2], wp_sub_gb[2];
+    bool regression;
+};
+
+// Columns: name, mono, sensor response, sensitivity, module deviation, field of view,
+// exposure time min/max [us], AFE gain min/max, ISO at 1x, pregain, AE deadband, AE speed,
+// AE largest step, AWB speed.
+// clang-format off
+constexpr CameraPreset kMainCamera{
+    "main", false, {{0.80, 0.17, 0.03}, {0.10, 0.80, 0.10}, {0.02, 0.18, 0.80}}, 1.0, {1.03, 1.00, 0.97}, 1.0,
+    30, 33333, 1024, 16384, 100, {560, 512, 600}, 1.5, 0.5, 12, 0.25};
+
+// The presets, in the order --help lists them. After the second camera: the AWB half's field
+// of view ratio (x 32) and fixed-map switch, main pixels to the second camera's (3 x 3,
+// homogeneous), the second camera's white-point bands G/R and G/B, the AE regression.
+const RigPreset kRigPresets[] = {
+    // A narrower, less sensitive Bayer module: x' = 1.5 (x - 960) + 960, y' = 1.5 (y - 720) + 720.
+    {{"tele", false, {{0.72, 0.24, 0.04}, {0.12, 0.76, 0.12}, {0.04, 0.26, 0.70}}, 0.62, {0.94, 0.96, 0.99}, 1.0 / 1.5,
+      50, 33333, 1024, 8192, 160, {540, 512, 640}, 2.5, 0.3, 8, 0.15},
+     48, 1, {3, 0, -960, 0, 3, -720, 0, 0, 2}, {440, 688}, {279, 473}, false},
+    // A wider, less sensitive module: it sees the whole of the main camera's view and more (more
+    // of the window and the wall), so the main camera's statistics window maps inside its frame.
+    // The fixed ratio (32 / 1.5) can only crop main's window, which already lies inside the
+    // wider view; the matrix maps main's window into the ultra-wide frame instead:
+    // x' = (x - 960) / 1.5 + 960, y' = (y - 720) / 1.5 + 720.
+    {{"ultrawide", false, {{0.76, 0.20, 0.04}, {0.14, 0.74, 0.12}, {0.03, 0.22, 0.75}}, 0.55, {1.02, 0.97, 0.95}, 1.5,
+      40, 33333, 1024, 8192, 180, {550, 512, 620}, 2.0, 0.35, 10, 0.2},
+     21, 0, {2, 0, 960, 0, 2, 720, 0, 0, 3}, {410, 640}, {306, 519}, false},
+    // A more sensitive monochrome module with the main camera's view.
+    {{"mono", true, {{0.35, 0.55, 0.30}, {0, 1, 0}, {0, 0, 1}}, 1.8, {0.95, 0.95, 0.95}, 1.0,
+      40, 33333, 1024, 12288, 250, {512, 512, 512}, 2.0, 0.35, 10, 0.15},
+     32, 1, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {440, 688}, {279, 473}, true},
+};
+// clang-format on
+
+CameraModel camera_from(const CameraPreset& p) {
     CameraModel c;
-    c.name = "main";
-    c.sensor.m[0][0] = 0.80, c.sensor.m[0][1] = 0.17, c.sensor.m[0][2] = 0.03;
-    c.sensor.m[1][0] = 0.10, c.sensor.m[1][1] = 0.80, c.sensor.m[1][2] = 0.10;
-    c.sensor.m[2][0] = 0.02, c.sensor.m[2][1] = 0.18, c.sensor.m[2][2] = 0.80;
-    c.sensitivity = 1.0;
-    c.module_dev = {1.03, 1.00, 0.97};
-    c.min_exp_us = 30;
-    c.max_exp_us = 33333;
-    c.min_afe = 1024;
-    c.max_afe = 16384;
-    c.iso_at_1x = 100;
-    c.pregain1 = {560, 512, 600};
-    c.ae_target = 46;
-    c.ae_deadband = 1.5;
-    c.ae_speed = 0.5;
-    c.awb_speed = 0.25;
+    c.name = p.name;
+    c.mono = p.mono;
+    std::memcpy(c.sensor.m, p.sensor, sizeof p.sensor);
+    c.sensitivity = p.sensitivity;
+    c.module_dev = p.module_dev;
+    c.fov = p.fov;
+    c.min_exp_us = p.min_exp_us;
+    c.max_exp_us = p.max_exp_us;
+    c.min_afe = p.min_afe;
+    c.max_afe = p.max_afe;
+    c.iso_at_1x = p.iso_at_1x;
+    c.pregain1 = p.pregain1;
+    c.ae_deadband = p.ae_deadband;
+    c.ae_speed = p.ae_speed;
+    c.ae_max_step = p.ae_max_step;
+    c.awb_speed = p.awb_speed;
     return c;
 }
 
 }  // namespace
 
 const std::vector<std::string>& rig_presets() {
-    static const std::vector<std::string> v{"tele", "ultrawide", "mono"};
+    static const std::vector<std::string> v = [] {
+        std::vector<std::string> names;
+        for (const RigPreset& r : kRigPresets) names.push_back(r.sub.name);
+        return names;
+    }();
     return v;
 }
 
 bool make_rig(const std::string& preset, Rig& rig) {
     rig = Rig{};
     rig.preset = preset;
-    rig.cam[0] = main_camera();
+    rig.cam[0] = camera_from(kMainCamera);
+    const RigPreset* p = nullptr;
+    for (const RigPreset& r : kRigPresets)
+        if (preset == r.sub.name) p = &r;
+    if (p == nullptr) return false;
+    rig.cam[1] = camera_from(p->sub);
     CameraModel& s = rig.cam[1];
-    if (preset == "tele") {
-        s.name = "tele";
-        s.sensor.m[0][0] = 0.72, s.sensor.m[0][1] = 0.24, s.sensor.m[0][2] = 0.04;
-        s.sensor.m[1][0] = 0.12, s.sensor.m[1][1] = 0.76, s.sensor.m[1][2] = 0.12;
-        s.sensor.m[2][0] = 0.04, s.sensor.m[2][1] = 0.26, s.sensor.m[2][2] = 0.70;
-        s.sensitivity = 0.62;
-        s.module_dev = {0.94, 0.96, 0.99};
-        s.fov = 1.0 / 1.5;
-        s.min_exp_us = 50;
-        s.max_exp_us = 33333;
-        s.min_afe = 1024;
-        s.max_afe = 8192;
-        s.iso_at_1x = 160;
-        s.pregain1 = {540, 512, 640};
-        s.ae_deadband = 2.5;
-        s.ae_speed = 0.3;
-        s.ae_max_step = 8;
-        s.awb_speed = 0.15;
-        rig.fov_ratio_32 = 48;
-        // Main pixels to tele pixels: x' = 1.5 (x - 960) + 960, y' = 1.5 (y - 720) + 720.
-        const int32_t m[9] = {3, 0, -960, 0, 3, -720, 0, 0, 2};
-        std::memcpy(rig.matrix, m, sizeof m);
-        rig.regression = false;
-    } else if (preset == "ultrawide") {
-        // A wider, less sensitive module: it sees the whole of the main camera's view and more
-        // (more of the window and the wall), so the main camera's statistics window maps inside
-        // its frame.
-        s.name = "ultrawide";
-        s.sensor.m[0][0] = 0.76, s.sensor.m[0][1] = 0.20, s.sensor.m[0][2] = 0.04;
-        s.sensor.m[1][0] = 0.14, s.sensor.m[1][1] = 0.74, s.sensor.m[1][2] = 0.12;
-        s.sensor.m[2][0] = 0.03, s.sensor.m[2][1] = 0.22, s.sensor.m[2][2] = 0.75;
-        s.sensitivity = 0.55;
-        s.module_dev = {1.02, 0.97, 0.95};
-        s.fov = 1.5;
-        s.min_exp_us = 40;
-        s.max_exp_us = 33333;
-        s.min_afe = 1024;
-        s.max_afe = 8192;
-        s.iso_at_1x = 180;
-        s.pregain1 = {550, 512, 620};
-        s.ae_deadband = 2.0;
-        s.ae_speed = 0.35;
-        s.ae_max_step = 10;
-        s.awb_speed = 0.2;
-        // The fixed ratio can only crop main's window, which already lies inside the wider
-        // view; the matrix maps main's window into the ultra-wide frame instead.
-        rig.fov_ratio_32 = 21;  // 32 / 1.5
-        rig.wp_sub_gr[0] = 410, rig.wp_sub_gr[1] = 640;
-        rig.wp_sub_gb[0] = 306, rig.wp_sub_gb[1] = 519;
-        rig.fix_map_ratio = 0;
-        // Main pixels to ultra-wide pixels: x' = (x - 960) / 1.5 + 960, y' = (y - 720) / 1.5 + 720.
-        const int32_t m[9] = {2, 0, 960, 0, 2, 720, 0, 0, 3};
-        std::memcpy(rig.matrix, m, sizeof m);
-        rig.regression = false;
-    } else if (preset == "mono") {
-        s.name = "mono";
-        s.mono = true;
-        s.sensor.m[0][0] = 0.35, s.sensor.m[0][1] = 0.55, s.sensor.m[0][2] = 0.30;
-        s.sensitivity = 1.8;
-        s.module_dev = {0.95, 0.95, 0.95};
-        s.fov = 1.0;
-        s.min_exp_us = 40;
-        s.max_exp_us = 33333;
-        s.min_afe = 1024;
-        s.max_afe = 12288;
-        s.iso_at_1x = 250;
-        s.pregain1 = {512, 512, 512};
-        s.ae_deadband = 2.0;
-        s.ae_speed = 0.35;
-        s.ae_max_step = 10;
-        s.awb_speed = 0.15;
-        rig.fov_ratio_32 = 32;
-        rig.regression = true;
-    } else {
-        return false;
-    }
+    rig.fov_ratio_32 = p->fov_ratio_32;
+    rig.fix_map_ratio = p->fix_map_ratio;
+    std::memcpy(rig.matrix, p->matrix, sizeof p->matrix);
+    std::memcpy(rig.wp_sub_gr, p->wp_sub_gr, sizeof p->wp_sub_gr);
+    std::memcpy(rig.wp_sub_gb, p->wp_sub_gb, sizeof p->wp_sub_gb);
+    rig.regression = p->regression;
     finish_camera(rig.cam[0]);
     finish_camera(rig.cam[1]);
     if (s.mono) {
