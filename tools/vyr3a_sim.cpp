@@ -207,12 +207,9 @@ void warn_large_outputs(const Options& o, const std::string& log) {
         warn("log " + log, property_on("DEBUG_SYNC2A_ENABLE") ? kDebugLogBytesPerFrame : kLogBytesPerFrame);
 }
 
-int run(int argc, char** argv) {
-    Options o;
+// The command line: every option into `o`.
+void add_options(CLI::App& app, Options& o) {
     SimConfig& cfg = o.cfg;
-    CLI::App app{
-        "vyr3a-sim: dual-camera simulator for libvyr3a. With no arguments it runs the built-in rig and "
-        "scene and writes a report directory."};
     app.footer(std::string(exit_codes_help()) +
                "\nMemory: about 15 MB; with --scene-image or --scene-pair at most about 900 MB (a picture of up to "
                "50 megapixels, checked from its header, is decoded one at a time).");
@@ -292,49 +289,32 @@ int run(int argc, char** argv) {
                  "run the scene once per AE sync mode and once per AWB method and write one table (OUT/compare.csv)");
     app.add_flag("-q,--quiet", o.quiet, "no per-second table");
     app.add_flag("--no-progress", o.no_progress, "no progress line, even on a terminal");
-    int rc = kExitOk;
-    if (!parse_command_line(app, argc, argv, kTool, rc)) return rc;
-    if (!check_values(o)) return kExitUsage;
-    if (!o.scene_image.empty() || !o.scene_pair.empty()) {
-        // The pictures are read before anything is written.
-        Rig rig;
-        make_rig(cfg.rig, rig);
-        std::shared_ptr<const Scene> scenes[2];
-        std::string err;
-        const bool is_pair = !o.scene_pair.empty();
-        if (!photo_scenes(rig, is_pair ? o.scene_pair[0] : o.scene_image, is_pair ? o.scene_pair[1] : "", scenes,
-                          err)) {
-            const std::string what = is_pair ? "--scene-pair" : "--scene-image";
-            const size_t colon = err.find(": ");
-            return fail_line(kTool, what + " " + err.substr(0, colon), err.substr(colon + 2)), kExitFailure;
-        }
-        cfg.scene = scenes[0]->name();
-        cfg.scene_source = scenes[0];
-        if (is_pair) cfg.scene_sub = scenes[1];
-    }
-    // Properties: the tuning files', then the environment's, then --prop.
-    const PropertyList env = current_properties();
-    cfg.property_sources = layer_properties({}, "rig", cfg.tunings, &env, o.props);
-    if (!o.write_model_calibration.empty()) {
-        std::string err;
-        if (!write_text_file(o.write_model_calibration, tuning_text(model_calibration(cfg.rig)), err))
-            return fail_line(kTool, o.write_model_calibration, err), kExitFailure;
-        std::cout << "Tuning: " << o.write_model_calibration << "\n";
-        return stdout_written(kTool) ? kExitOk : kExitFailure;
-    }
-    if (!o.write_tuning.empty() || !o.export_c.empty()) {
-        RigRecords rec;
-        std::string err;
-        if (!rig_records(cfg, true, rec, err)) return std::cerr << kTool << ": " << err << "\n", kExitFailure;
-        const std::string source = "vyr3a-sim rig " + cfg.rig;
-        const PropertyList props = current_properties();
-        return write_tuning_outputs(kTool, rec.target(), props, source, o.write_tuning, o.export_c);
-    }
-    CreatedPaths created;
-    if (!check_outputs(o, created)) return created.undo(), kExitFailure;
+}
 
+// The photographs of --scene-image or --scene-pair, read before anything is written and set as
+// the scene; false (with the message printed) when one cannot be read.
+bool load_pictures(Options& o) {
+    SimConfig& cfg = o.cfg;
+    Rig rig;
+    make_rig(cfg.rig, rig);
+    std::shared_ptr<const Scene> scenes[2];
     std::string err;
-    SimResult res;
+    const bool is_pair = !o.scene_pair.empty();
+    if (!photo_scenes(rig, is_pair ? o.scene_pair[0] : o.scene_image, is_pair ? o.scene_pair[1] : "", scenes, err)) {
+        const std::string what = is_pair ? "--scene-pair" : "--scene-image";
+        const size_t colon = err.find(": ");
+        return fail_line(kTool, what + " " + err.substr(0, colon), err.substr(colon + 2)), false;
+    }
+    cfg.scene = scenes[0]->name();
+    cfg.scene_source = scenes[0];
+    if (is_pair) cfg.scene_sub = scenes[1];
+    return true;
+}
+
+// The library's log (--log, else VYR3A_LOG, else a fresh OUT/sync.log) and dump directory,
+// set in the environment before the library is first used, and the warning about large
+// outputs; false (with the message printed) when the log cannot be made.
+bool set_up_log(const Options& o) {
     if (!o.log_path.empty()) {
         ::setenv("VYR3A_LOG", o.log_path.c_str(), 1);
     } else {
@@ -342,30 +322,39 @@ int run(int argc, char** argv) {
         if (cur == nullptr || cur[0] == '\0') {
             std::string own = o.out_dir + "/sync.log";
             std::string why = fresh_log(o.out_dir, "sync.log");
-            if (!why.empty()) return fail_line(kTool, "log " + own, why), created.undo(), kExitFailure;
+            if (!why.empty()) return fail_line(kTool, "log " + own, why), false;
             default_log(own);
         }
     }
     if (!o.dump_dir.empty()) ::setenv("VYR3A_DUMP_DIR", o.dump_dir.c_str(), 1);
     warn_large_outputs(o, std::getenv("VYR3A_LOG"));
-    cfg.table = !o.quiet;
-    cfg.progress = !o.no_progress && ::isatty(2);
+    return true;
+}
 
-    if (o.compare) {
-        Comparison cmp;
-        std::cout << "vyr3a-sim: rig " << cfg.rig << ", scene " << cfg.scene << ", " << cfg.frames
-                  << " frames a run; summary over the settled frames\n";
-        if (!run_comparison(cfg, cmp, err)) return std::cerr << kTool << ": " << err << "\n", kExitFailure;
-        std::cout << comparison_text(cmp);
-        const std::string path = o.out_dir + "/compare.csv";
-        if (!write_text_file(path, comparison_csv(cmp), err)) return fail_line(kTool, path, err), kExitFailure;
-        const std::string failed = write_sweep_page(o.out_dir, cfg, cmp);
-        if (!failed.empty())
-            return fail_line(kTool, failed.substr(0, failed.find(" : ")), failed.substr(failed.find(" : ") + 3)),
-                   kExitFailure;
-        std::cout << "Table: " << path << "; page: " << o.out_dir << "/index.html\n";
-        return stdout_written(kTool) ? kExitOk : kExitFailure;
-    }
+// --compare: the scene once per AE sync mode and once per AWB method, one table and one page.
+int run_compare(const Options& o) {
+    const SimConfig& cfg = o.cfg;
+    std::string err;
+    Comparison cmp;
+    std::cout << "vyr3a-sim: rig " << cfg.rig << ", scene " << cfg.scene << ", " << cfg.frames
+              << " frames a run; summary over the settled frames\n";
+    if (!run_comparison(cfg, cmp, err)) return std::cerr << kTool << ": " << err << "\n", kExitFailure;
+    std::cout << comparison_text(cmp);
+    const std::string path = o.out_dir + "/compare.csv";
+    if (!write_text_file(path, comparison_csv(cmp), err)) return fail_line(kTool, path, err), kExitFailure;
+    const std::string failed = write_sweep_page(o.out_dir, cfg, cmp);
+    if (!failed.empty())
+        return fail_line(kTool, failed.substr(0, failed.find(" : ")), failed.substr(failed.find(" : ") + 3)),
+               kExitFailure;
+    std::cout << "Table: " << path << "; page: " << o.out_dir << "/index.html\n";
+    return stdout_written(kTool) ? kExitOk : kExitFailure;
+}
+
+// One run with the library and free-running, its report directory and summary.
+int run_once(const Options& o) {
+    const SimConfig& cfg = o.cfg;
+    std::string err;
+    SimResult res;
     if (!o.quiet) {
         std::cout << "vyr3a-sim: rig " << cfg.rig << ", scene " << cfg.scene << ", " << cfg.frames << " frames at "
                   << cfg.fps << " fps\n";
@@ -390,6 +379,43 @@ int run(int argc, char** argv) {
               << (watch.seen() ? ", which could not be written: its lines went to standard error" : "") << ")\n";
     if (!cfg.record.empty()) std::cout << "Capture: " << cfg.record << "\n";
     return stdout_written(kTool) ? kExitOk : kExitFailure;
+}
+
+int run(int argc, char** argv) {
+    Options o;
+    SimConfig& cfg = o.cfg;
+    CLI::App app{
+        "vyr3a-sim: dual-camera simulator for libvyr3a. With no arguments it runs the built-in rig and "
+        "scene and writes a report directory."};
+    add_options(app, o);
+    int rc = kExitOk;
+    if (!parse_command_line(app, argc, argv, kTool, rc)) return rc;
+    if (!check_values(o)) return kExitUsage;
+    if ((!o.scene_image.empty() || !o.scene_pair.empty()) && !load_pictures(o)) return kExitFailure;
+    // Properties: the tuning files', then the environment's, then --prop.
+    const PropertyList env = current_properties();
+    cfg.property_sources = layer_properties({}, "rig", cfg.tunings, &env, o.props);
+    if (!o.write_model_calibration.empty()) {
+        std::string err;
+        if (!write_text_file(o.write_model_calibration, tuning_text(model_calibration(cfg.rig)), err))
+            return fail_line(kTool, o.write_model_calibration, err), kExitFailure;
+        std::cout << "Tuning: " << o.write_model_calibration << "\n";
+        return stdout_written(kTool) ? kExitOk : kExitFailure;
+    }
+    if (!o.write_tuning.empty() || !o.export_c.empty()) {
+        RigRecords rec;
+        std::string err;
+        if (!rig_records(cfg, true, rec, err)) return std::cerr << kTool << ": " << err << "\n", kExitFailure;
+        const std::string source = "vyr3a-sim rig " + cfg.rig;
+        const PropertyList props = current_properties();
+        return write_tuning_outputs(kTool, rec.target(), props, source, o.write_tuning, o.export_c);
+    }
+    CreatedPaths created;
+    if (!check_outputs(o, created)) return created.undo(), kExitFailure;
+    if (!set_up_log(o)) return created.undo(), kExitFailure;
+    cfg.table = !o.quiet;
+    cfg.progress = !o.no_progress && ::isatty(2);
+    return o.compare ? run_compare(o) : run_once(o);
 }
 
 }  // namespace
