@@ -387,6 +387,16 @@ bool CaptureWriter::close(std::string& err) {
 
 // ---- reader ----
 
+namespace {
+
+// A version-3 chunk of one call or feature control, compressed like a version-2 frame.
+bool is_call_chunk(uint32_t type) {
+    return type == vyr3a_capture::kChunkAeCall || type == vyr3a_capture::kChunkAwbCall ||
+           type == vyr3a_capture::kChunkFeature;
+}
+
+}  // namespace
+
 CaptureReader::~CaptureReader() {
     if (f_ != nullptr) std::fclose(f_);
 }
@@ -480,237 +490,281 @@ CaptureReader::Item CaptureReader::end_of_capture(std::string& err) {
     return Item::End;
 }
 
+// The header of the chunk at the read position: its type, payload length and name (for the
+// messages), checked against the capture's version and the type's largest payload.
+bool CaptureReader::read_chunk_header(uint32_t& type, uint32_t& len, std::string& err) {
+    chunk_offset_ = static_cast<uint64_t>(std::ftell(f_));
+    chunk_name_ = "chunk after frame " + std::to_string(frames_);
+    if (ended_) {
+        err = where() + ": data after the end marker";
+        return false;
+    }
+    if (chunk_offset_ == size_) {
+        err = "capture " + path_ + ": truncated: no end marker after " + std::to_string(frames_) +
+              " frames (file ends at offset " + std::to_string(size_) + ")";
+        return false;
+    }
+    uint8_t head[8];
+    if (!read_exact(head, sizeof head, "the chunk header", err)) return false;
+    std::memcpy(&type, head, 4);
+    std::memcpy(&len, head + 4, 4);
+    size_t most = 0;  // the type's largest payload
+    switch (type) {
+        case kChunkProps: chunk_name_ = "properties", most = kMaxPropsPayload; break;
+        case kChunkAeInit: chunk_name_ = "AE init", most = kAeInitPayload; break;
+        case kChunkAwbInit: chunk_name_ = "AWB init", most = kAwbInitPayload; break;
+        case kChunkFrame:
+            chunk_name_ = "frame " + std::to_string(frames_);
+            most = version_ >= 2 ? ZSTD_COMPRESSBOUND(kMaxFramePayload) : kMaxFramePayload;
+            break;
+        case kChunkEnd:
+            chunk_name_ = "end marker",
+            most = version_ >= vyr3a_capture::kVersionCalls ? kCallsEndPayload : kEndPayload;
+            break;
+        case vyr3a_capture::kChunkAeCall:
+            chunk_name_ = "call " + std::to_string(calls_) + " (AE)", most = ZSTD_COMPRESSBOUND(kMaxChunk);
+            break;
+        case vyr3a_capture::kChunkAwbCall:
+            chunk_name_ = "call " + std::to_string(calls_) + " (AWB)", most = ZSTD_COMPRESSBOUND(kMaxChunk);
+            break;
+        case vyr3a_capture::kChunkFeature:
+            chunk_name_ = "feature control after call " + std::to_string(calls_), most = ZSTD_COMPRESSBOUND(kMaxChunk);
+            break;
+        default: err = where() + ": unknown chunk type " + hex32(type); return false;
+    }
+    const bool call_chunk = is_call_chunk(type);
+    if (type == kChunkFrame && version_ >= vyr3a_capture::kVersionCalls) {
+        err = where() + ": a frame chunk in a version-" + std::to_string(version_) +
+              " capture (calls are chunks of their own)";
+        return false;
+    }
+    if (call_chunk && version_ < vyr3a_capture::kVersionCalls) {
+        err = where() + ": a call chunk in a version-" + std::to_string(version_) + " capture";
+        return false;
+    }
+    if (len > most) {
+        err = where() + ": chunk length " + std::to_string(len) + " at offset " + std::to_string(chunk_offset_ + 4) +
+              " is larger than this chunk type's largest payload (" + std::to_string(most) + " bytes)";
+        return false;
+    }
+    if (len > size_ - chunk_offset_ - 8) {
+        err = where() + ": truncated: the chunk payload needs " + std::to_string(len) + " bytes at offset " +
+              std::to_string(chunk_offset_ + 8) + ", the file ends at offset " + std::to_string(size_);
+        return false;
+    }
+    return true;
+}
+
+// The payload of `len` bytes and the checksum after it, which must match.
+bool CaptureReader::read_payload(uint32_t len, std::vector<uint8_t>& payload, std::string& err) {
+    if (!read_exact(payload.data(), len, "the chunk payload", err)) return false;
+    uint8_t crcb[4];
+    if (!read_exact(crcb, 4, "the chunk checksum", err)) return false;
+    uint32_t stored;
+    std::memcpy(&stored, crcb, 4);
+    uint32_t computed = crc32(payload.data(), payload.size());
+    if (stored != computed) {
+        err = where() + ": corrupt: checksum " + hex32(computed) + " of the " + std::to_string(len) +
+              "-byte payload does not match the stored " + hex32(stored) + " (at offset " +
+              std::to_string(chunk_offset_ + 8 + len) + ")";
+        return false;
+    }
+    return true;
+}
+
+// A compressed payload (a version-2 frame, a call chunk) decompressed into unpacked_.
+bool CaptureReader::unpack(const std::vector<uint8_t>& payload, bool call_chunk, std::string& err) {
+    const unsigned long long size = ZSTD_getFrameContentSize(payload.data(), payload.size());
+    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN ||
+        size > (call_chunk ? kMaxChunk : kMaxFramePayload)) {
+        err = where() + ": corrupt: the compressed payload does not name a plausible size";
+        return false;
+    }
+    unpacked_.resize(static_cast<size_t>(size));
+    const size_t n = ZSTD_decompressDCtx(static_cast<ZSTD_DCtx*>(dctx_.get()), unpacked_.data(), unpacked_.size(),
+                                         payload.data(), payload.size());
+    if (ZSTD_isError(n) || n != unpacked_.size()) {
+        err = where() + ": corrupt: the compressed payload does not decompress (" +
+              (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "short") + ")";
+        return false;
+    }
+    return true;
+}
+
+// The properties chunk: one "debug.sync2a.NAME=VALUE" a line.
+CaptureReader::Item CaptureReader::read_properties(const std::vector<uint8_t>& payload, std::string& err) {
+    props_.clear();
+    std::string text(payload.begin(), payload.end());
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto eq = line.find('=');
+        if (eq == std::string::npos || line.compare(0, 13, "debug.sync2a.") != 0) {
+            err = where() + ": malformed property line '" + line + "'";
+            return Item::Error;
+        }
+        props_.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return Item::Properties;
+}
+
+// An AE or AWB initialisation chunk; a capture before version 3 holds one of each.
+bool CaptureReader::read_init_chunk(uint32_t type, const std::vector<uint8_t>& bytes, uint64_t base, std::string& err) {
+    BlobReader br(bytes, base);
+    std::string e;
+    auto fail = [&]() {
+        err = where() + ": " + e;
+        return false;
+    };
+    if (version_ < vyr3a_capture::kVersionCalls &&
+        ((type == kChunkAeInit && have_ae_init_) || (type == kChunkAwbInit && have_awb_init_))) {
+        err = where() + ": a second " + chunk_name_ + " chunk (a capture of this version holds one)";
+        return false;
+    }
+    if (type == kChunkAeInit) {
+        if (!br.fixed(&init_.ae, kAeInitSize, "AE init record", e) ||
+            !br.blob(init_.ae_nvram[0], kNvramSize, true, "main NVRAM record", e) ||
+            !br.blob(init_.ae_nvram[1], kNvramSize, true, "sub NVRAM record", e) || !br.done(e))
+            return fail();
+        have_ae_init_ = true;
+    } else if (type == kChunkAwbInit) {
+        if (!br.blob(init_.awb, kAwbInitSize, false, "AWB init record", e) || !br.done(e)) return fail();
+        have_awb_init_ = true;
+    }
+    return true;
+}
+
+// The end marker: the number of calls (and the dropped calls of each half) from version 3 on,
+// of frames before; it must match what was read, and the file ends after it.
+CaptureReader::Item CaptureReader::read_end(const std::vector<uint8_t>& bytes, uint64_t base, std::string& err) {
+    BlobReader br(bytes, base);
+    std::string e;
+    auto fail = [&]() {
+        err = where() + ": " + e;
+        return Item::Error;
+    };
+    uint32_t n = 0;
+    if (version_ >= vyr3a_capture::kVersionCalls) {
+        if (!br.u32v(n, "call count", e) || !br.u32v(dropped_[0], "dropped AE calls", e) ||
+            !br.u32v(dropped_[1], "dropped AWB calls", e) || !br.done(e))
+            return fail();
+        if (n != calls_) {
+            err = where() + ": the end marker counts " + std::to_string(n) + " calls but " + std::to_string(calls_) +
+                  " were read";
+            return Item::Error;
+        }
+        return end_of_capture(err);
+    }
+    if (!br.u32v(n, "frame count", e) || !br.done(e)) return fail();
+    if (n != frames_) {
+        err = where() + ": the end marker counts " + std::to_string(n) + " frames but " + std::to_string(frames_) +
+              " were read";
+        return Item::Error;
+    }
+    return end_of_capture(err);
+}
+
+// A frame of a capture before version 3: the inputs of both halves and the recorded outputs.
+CaptureReader::Item CaptureReader::read_frame(const std::vector<uint8_t>& bytes, uint64_t base, std::string& err) {
+    BlobReader br(bytes, base);
+    std::string e;
+    auto fail = [&]() {
+        err = where() + ": " + e;
+        return Item::Error;
+    };
+    if (!have_ae_init_ || !have_awb_init_) {
+        err = where() + ": frame before the initialisation records";
+        return Item::Error;
+    }
+    CapturedFrame& fr = frame_;
+    if (!br.u32v(fr.index, "frame index", e) || !br.fixed(&fr.ae_in, kAeInSize, "AE input record", e)) return fail();
+    const char* names[2] = {"main", "sub"};
+    SYNC_AE_INPUT_INFO_STRUCT* ch[2] = {&fr.ae_in.main_ch, &fr.ae_in.sub_ch};
+    for (int c = 0; c < 2; ++c) {
+        CapturedAeCam& k = fr.ae_cam[c];
+        std::string what = std::string(names[c]) + " P-line record";
+        if (!br.blob(k.pline, kPlineSize, true, what.c_str(), e)) return fail();
+        size_t n = 0;
+        if (!k.pline.empty()) {
+            uint32_t num;
+            std::memcpy(&num, k.pline.data() + offsetof(SYNC_AE_PLINE_INFO_STRUCT, u4IndexNum), 4);
+            if (num == 0 || num > kMaxPlineEntries) {
+                err = where() + ": " + names[c] + " P-line table has " + std::to_string(num) +
+                      " entries, expected 1 to 200 (at offset " + std::to_string(br.offset()) + ")";
+                return Item::Error;
+            }
+            n = num * sizeof(strEvSetting);
+        }
+        what = std::string(names[c]) + " P-line table";
+        if (!br.blob(k.table, n, true, what.c_str(), e)) return fail();
+        what = std::string(names[c]) + " NVRAM record";
+        if (!br.blob(k.nvram, kNvramSize, true, what.c_str(), e)) return fail();
+        uint32_t ls = ch[c]->rAaoBuf.u4LineSize;
+        what = std::string(names[c]) + " AE statistics";
+        if (ls < 480) {
+            if (!br.blob(k.aao, 0, false, what.c_str(), e)) return fail();
+        } else if (!br.blob(k.aao, aao_bytes(ls), true, what.c_str(), e)) {
+            return fail();
+        }
+    }
+    if (!br.blob(fr.awb_in, kAwbInSize, false, "AWB input record", e)) return fail();
+    const SYNC_AWB_CAM_INFO_STRUCT* cams[2] = {&fr.awb_record()->rMainCam, &fr.awb_record()->rMain2Cam};
+    for (int c = 0; c < 2; ++c) {
+        uint32_t nx = cams[c]->u4ParentBlkNumX, ny = cams[c]->u4ParentBlkNumY;
+        std::string what = std::string(c == 0 ? "main" : "main2") + " child-block statistics";
+        if (nx > 24 || ny > 18) {
+            err = where() + ": " + what + ": parent grid " + std::to_string(nx) + " x " + std::to_string(ny) +
+                  " exceeds 24 x 18 (at offset " + std::to_string(br.offset()) + ")";
+            return Item::Error;
+        }
+        if (!br.blob(fr.child[c], 8u * 25u * nx * ny, true, what.c_str(), e)) return fail();
+    }
+    std::vector<uint8_t> ae_out, awb_out;
+    if (!br.blob(ae_out, kAeOutSize, true, "recorded AE output", e) ||
+        !br.blob(awb_out, kAwbOutSize, true, "recorded AWB output", e) || !br.done(e))
+        return fail();
+    fr.has_outputs = !ae_out.empty() && !awb_out.empty();
+    if (fr.has_outputs) {
+        std::memcpy(&fr.ae_out, ae_out.data(), kAeOutSize);
+        std::memcpy(&fr.awb_out, awb_out.data(), kAwbOutSize);
+    }
+    fr.bind();
+    ++frames_;
+    return Item::Frame;
+}
+
 CaptureReader::Item CaptureReader::next(std::string& err) {
     // One chunk a pass; only a version-1 or -2 initialisation chunk that leaves the other one to
     // come loops.
     for (;;) {
-        chunk_offset_ = static_cast<uint64_t>(std::ftell(f_));
-        chunk_name_ = "chunk after frame " + std::to_string(frames_);
-        if (ended_) {
-            err = where() + ": data after the end marker";
-            return Item::Error;
-        }
-        if (chunk_offset_ == size_) {
-            err = "capture " + path_ + ": truncated: no end marker after " + std::to_string(frames_) +
-                  " frames (file ends at offset " + std::to_string(size_) + ")";
-            return Item::Error;
-        }
-        uint8_t head[8];
-        if (!read_exact(head, sizeof head, "the chunk header", err)) return Item::Error;
-        uint32_t type, len;
-        std::memcpy(&type, head, 4);
-        std::memcpy(&len, head + 4, 4);
-        size_t most = 0;  // the type's largest payload
-        switch (type) {
-            case kChunkProps: chunk_name_ = "properties", most = kMaxPropsPayload; break;
-            case kChunkAeInit: chunk_name_ = "AE init", most = kAeInitPayload; break;
-            case kChunkAwbInit: chunk_name_ = "AWB init", most = kAwbInitPayload; break;
-            case kChunkFrame:
-                chunk_name_ = "frame " + std::to_string(frames_);
-                most = version_ >= 2 ? ZSTD_COMPRESSBOUND(kMaxFramePayload) : kMaxFramePayload;
-                break;
-            case kChunkEnd:
-                chunk_name_ = "end marker",
-                most = version_ >= vyr3a_capture::kVersionCalls ? kCallsEndPayload : kEndPayload;
-                break;
-            case vyr3a_capture::kChunkAeCall:
-                chunk_name_ = "call " + std::to_string(calls_) + " (AE)", most = ZSTD_COMPRESSBOUND(kMaxChunk);
-                break;
-            case vyr3a_capture::kChunkAwbCall:
-                chunk_name_ = "call " + std::to_string(calls_) + " (AWB)", most = ZSTD_COMPRESSBOUND(kMaxChunk);
-                break;
-            case vyr3a_capture::kChunkFeature:
-                chunk_name_ = "feature control after call " + std::to_string(calls_),
-                most = ZSTD_COMPRESSBOUND(kMaxChunk);
-                break;
-            default: err = where() + ": unknown chunk type " + hex32(type); return Item::Error;
-        }
-        const bool call_chunk = type == vyr3a_capture::kChunkAeCall || type == vyr3a_capture::kChunkAwbCall ||
-                                type == vyr3a_capture::kChunkFeature;
-        if (type == kChunkFrame && version_ >= vyr3a_capture::kVersionCalls) {
-            err = where() + ": a frame chunk in a version-" + std::to_string(version_) +
-                  " capture (calls are chunks of their own)";
-            return Item::Error;
-        }
-        if (call_chunk && version_ < vyr3a_capture::kVersionCalls) {
-            err = where() + ": a call chunk in a version-" + std::to_string(version_) + " capture";
-            return Item::Error;
-        }
-        if (len > most) {
-            err = where() + ": chunk length " + std::to_string(len) + " at offset " +
-                  std::to_string(chunk_offset_ + 4) + " is larger than this chunk type's largest payload (" +
-                  std::to_string(most) + " bytes)";
-            return Item::Error;
-        }
-        if (len > size_ - chunk_offset_ - 8) {
-            err = where() + ": truncated: the chunk payload needs " + std::to_string(len) + " bytes at offset " +
-                  std::to_string(chunk_offset_ + 8) + ", the file ends at offset " + std::to_string(size_);
-            return Item::Error;
-        }
+        uint32_t type = 0, len = 0;
+        if (!read_chunk_header(type, len, err)) return Item::Error;
         std::vector<uint8_t> payload(len);
-        if (!read_exact(payload.data(), len, "the chunk payload", err)) return Item::Error;
-        uint8_t crcb[4];
-        if (!read_exact(crcb, 4, "the chunk checksum", err)) return Item::Error;
-        uint32_t stored;
-        std::memcpy(&stored, crcb, 4);
-        uint32_t computed = crc32(payload.data(), payload.size());
-        if (stored != computed) {
-            err = where() + ": corrupt: checksum " + hex32(computed) + " of the " + std::to_string(len) +
-                  "-byte payload does not match the stored " + hex32(stored) + " (at offset " +
-                  std::to_string(chunk_offset_ + 8 + len) + ")";
-            return Item::Error;
-        }
+        if (!read_payload(len, payload, err)) return Item::Error;
+        const bool call_chunk = is_call_chunk(type);
         // From version 2 on a frame's payload is one zstd frame; its blobs are then read from the
         // decompressed bytes, and offsets in messages count within them.
-        bool packed = (type == kChunkFrame && version_ >= 2) || call_chunk;
-        if (packed) {
-            const unsigned long long size = ZSTD_getFrameContentSize(payload.data(), payload.size());
-            if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN ||
-                size > (call_chunk ? kMaxChunk : kMaxFramePayload)) {
-                err = where() + ": corrupt: the compressed payload does not name a plausible size";
-                return Item::Error;
-            }
-            unpacked_.resize(static_cast<size_t>(size));
-            const size_t n = ZSTD_decompressDCtx(static_cast<ZSTD_DCtx*>(dctx_.get()), unpacked_.data(),
-                                                 unpacked_.size(), payload.data(), payload.size());
-            if (ZSTD_isError(n) || n != unpacked_.size()) {
-                err = where() + ": corrupt: the compressed payload does not decompress (" +
-                      (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "short") + ")";
-                return Item::Error;
-            }
-        }
+        const bool packed = (type == kChunkFrame && version_ >= 2) || call_chunk;
+        if (packed && !unpack(payload, call_chunk, err)) return Item::Error;
         if (packed) chunk_name_ += ", decompressed";
-        BlobReader br(packed ? unpacked_ : payload, packed ? 0 : chunk_offset_ + 8);
-        std::string e;
-        auto fail = [&]() {
-            err = where() + ": " + e;
-            return Item::Error;
-        };
-        if (type == kChunkProps) {
-            props_.clear();
-            std::string text(payload.begin(), payload.end());
-            std::istringstream in(text);
-            std::string line;
-            while (std::getline(in, line)) {
-                auto eq = line.find('=');
-                if (eq == std::string::npos || line.compare(0, 13, "debug.sync2a.") != 0) {
-                    err = where() + ": malformed property line '" + line + "'";
-                    return Item::Error;
-                }
-                props_.emplace_back(line.substr(0, eq), line.substr(eq + 1));
-            }
-            return Item::Properties;
-        }
-        if (version_ < vyr3a_capture::kVersionCalls &&
-            ((type == kChunkAeInit && have_ae_init_) || (type == kChunkAwbInit && have_awb_init_))) {
-            err = where() + ": a second " + chunk_name_ + " chunk (a capture of this version holds one)";
-            return Item::Error;
-        }
-        if (type == kChunkAeInit) {
-            if (!br.fixed(&init_.ae, kAeInitSize, "AE init record", e) ||
-                !br.blob(init_.ae_nvram[0], kNvramSize, true, "main NVRAM record", e) ||
-                !br.blob(init_.ae_nvram[1], kNvramSize, true, "sub NVRAM record", e) || !br.done(e))
-                return fail();
-            have_ae_init_ = true;
-        } else if (type == kChunkAwbInit) {
-            if (!br.blob(init_.awb, kAwbInitSize, false, "AWB init record", e) || !br.done(e)) return fail();
-            have_awb_init_ = true;
-        }
-        if (version_ >= vyr3a_capture::kVersionCalls && (type == kChunkAeInit || type == kChunkAwbInit)) {
-            init_.bind();
-            return type == kChunkAeInit ? Item::AeInit : Item::AwbInit;
-        }
+        const std::vector<uint8_t>& bytes = packed ? unpacked_ : payload;
+        const uint64_t base = packed ? 0 : chunk_offset_ + 8;
+        if (type == kChunkProps) return read_properties(payload, err);
         if (type == kChunkAeInit || type == kChunkAwbInit) {
+            if (!read_init_chunk(type, bytes, base, err)) return Item::Error;
+            if (version_ >= vyr3a_capture::kVersionCalls) {
+                init_.bind();
+                return type == kChunkAeInit ? Item::AeInit : Item::AwbInit;
+            }
             if (have_ae_init_ && have_awb_init_) {
                 init_.bind();
                 return Item::Init;
             }
             continue;
         }
-        if (type == kChunkEnd && version_ >= vyr3a_capture::kVersionCalls) {
-            uint32_t n = 0;
-            if (!br.u32v(n, "call count", e) || !br.u32v(dropped_[0], "dropped AE calls", e) ||
-                !br.u32v(dropped_[1], "dropped AWB calls", e) || !br.done(e))
-                return fail();
-            if (n != calls_) {
-                err = where() + ": the end marker counts " + std::to_string(n) + " calls but " +
-                      std::to_string(calls_) + " were read";
-                return Item::Error;
-            }
-            return end_of_capture(err);
-        }
-        if (call_chunk) return read_call_chunk(type, packed ? unpacked_ : payload, packed ? 0 : chunk_offset_ + 8, err);
-        if (type == kChunkEnd) {
-            uint32_t n = 0;
-            if (!br.u32v(n, "frame count", e) || !br.done(e)) return fail();
-            if (n != frames_) {
-                err = where() + ": the end marker counts " + std::to_string(n) + " frames but " +
-                      std::to_string(frames_) + " were read";
-                return Item::Error;
-            }
-            return end_of_capture(err);
-        }
-        // Frame.
-        if (!have_ae_init_ || !have_awb_init_) {
-            err = where() + ": frame before the initialisation records";
-            return Item::Error;
-        }
-        CapturedFrame& fr = frame_;
-        if (!br.u32v(fr.index, "frame index", e) || !br.fixed(&fr.ae_in, kAeInSize, "AE input record", e))
-            return fail();
-        const char* names[2] = {"main", "sub"};
-        SYNC_AE_INPUT_INFO_STRUCT* ch[2] = {&fr.ae_in.main_ch, &fr.ae_in.sub_ch};
-        for (int c = 0; c < 2; ++c) {
-            CapturedAeCam& k = fr.ae_cam[c];
-            std::string what = std::string(names[c]) + " P-line record";
-            if (!br.blob(k.pline, kPlineSize, true, what.c_str(), e)) return fail();
-            size_t n = 0;
-            if (!k.pline.empty()) {
-                uint32_t num;
-                std::memcpy(&num, k.pline.data() + offsetof(SYNC_AE_PLINE_INFO_STRUCT, u4IndexNum), 4);
-                if (num == 0 || num > kMaxPlineEntries) {
-                    err = where() + ": " + names[c] + " P-line table has " + std::to_string(num) +
-                          " entries, expected 1 to 200 (at offset " + std::to_string(br.offset()) + ")";
-                    return Item::Error;
-                }
-                n = num * sizeof(strEvSetting);
-            }
-            what = std::string(names[c]) + " P-line table";
-            if (!br.blob(k.table, n, true, what.c_str(), e)) return fail();
-            what = std::string(names[c]) + " NVRAM record";
-            if (!br.blob(k.nvram, kNvramSize, true, what.c_str(), e)) return fail();
-            uint32_t ls = ch[c]->rAaoBuf.u4LineSize;
-            what = std::string(names[c]) + " AE statistics";
-            if (ls < 480) {
-                if (!br.blob(k.aao, 0, false, what.c_str(), e)) return fail();
-            } else if (!br.blob(k.aao, aao_bytes(ls), true, what.c_str(), e)) {
-                return fail();
-            }
-        }
-        if (!br.blob(fr.awb_in, kAwbInSize, false, "AWB input record", e)) return fail();
-        const SYNC_AWB_CAM_INFO_STRUCT* cams[2] = {&fr.awb_record()->rMainCam, &fr.awb_record()->rMain2Cam};
-        for (int c = 0; c < 2; ++c) {
-            uint32_t nx = cams[c]->u4ParentBlkNumX, ny = cams[c]->u4ParentBlkNumY;
-            std::string what = std::string(c == 0 ? "main" : "main2") + " child-block statistics";
-            if (nx > 24 || ny > 18) {
-                err = where() + ": " + what + ": parent grid " + std::to_string(nx) + " x " + std::to_string(ny) +
-                      " exceeds 24 x 18 (at offset " + std::to_string(br.offset()) + ")";
-                return Item::Error;
-            }
-            if (!br.blob(fr.child[c], 8u * 25u * nx * ny, true, what.c_str(), e)) return fail();
-        }
-        std::vector<uint8_t> ae_out, awb_out;
-        if (!br.blob(ae_out, kAeOutSize, true, "recorded AE output", e) ||
-            !br.blob(awb_out, kAwbOutSize, true, "recorded AWB output", e) || !br.done(e))
-            return fail();
-        fr.has_outputs = !ae_out.empty() && !awb_out.empty();
-        if (fr.has_outputs) {
-            std::memcpy(&fr.ae_out, ae_out.data(), kAeOutSize);
-            std::memcpy(&fr.awb_out, awb_out.data(), kAwbOutSize);
-        }
-        fr.bind();
-        ++frames_;
-        return Item::Frame;
+        if (type == kChunkEnd) return read_end(bytes, base, err);
+        if (call_chunk) return read_call_chunk(type, bytes, base, err);
+        return read_frame(bytes, base, err);
     }
 }
 

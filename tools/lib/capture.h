@@ -169,6 +169,16 @@ private:
     bool read_exact(void* p, size_t n, const char* what, std::string& err);
     std::string where() const;
     Item end_of_capture(std::string& err);
+    // The steps of next(), one chunk: its header, payload and checksum, the decompression, then
+    // what the chunk's type holds. `bytes` is the payload as read or decompressed, `base` the
+    // file offset its first byte is named by in messages (0 for decompressed bytes).
+    bool read_chunk_header(uint32_t& type, uint32_t& len, std::string& err);
+    bool read_payload(uint32_t len, std::vector<uint8_t>& payload, std::string& err);
+    bool unpack(const std::vector<uint8_t>& payload, bool call_chunk, std::string& err);
+    Item read_properties(const std::vector<uint8_t>& payload, std::string& err);
+    bool read_init_chunk(uint32_t type, const std::vector<uint8_t>& bytes, uint64_t base, std::string& err);
+    Item read_end(const std::vector<uint8_t>& bytes, uint64_t base, std::string& err);
+    Item read_frame(const std::vector<uint8_t>& bytes, uint64_t base, std::string& err);
     FILE* f_ = nullptr;
     std::string path_;
     uint64_t size_ = 0;
