@@ -141,7 +141,8 @@ double percentile(std::vector<double> v, double q);
 
 // One simulator run in three steps: setup() builds the rig, the scene, the library's
 // initialisation records and the capture; step() runs one frame; finish() closes the capture,
-// releases the library and counts the settled frames into the result.
+// releases the library and counts the settled frames into the result. Only one may exist at a
+// time in a process: the library it drives is a singleton, with one state per process.
 class Simulation {
 public:
     Simulation();
