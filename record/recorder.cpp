@@ -354,6 +354,16 @@ public:
         g->head.store(h + 1, std::memory_order_release);
     }
 
+    // A feature-control call of this half, after it ran, with what it filled.
+    void record_feature(uint32_t cmd, uint32_t rc, void* pIn) {
+        size_t cap = 0;
+        uint8_t* slot = begin(cap);
+        if (slot == nullptr) return;
+        SlotWriter w(slot, cap);
+        put_feature(w, half_, calls_, cmd, rc, pIn, feature_filled_bytes(half_, cmd));
+        commit(kChunkFeature, w);
+    }
+
     uint32_t next_number() { return calls_++; }
     uint32_t calls() const { return calls_; }
     // A new initialisation was kept: it goes into the ring before the half's next call.
@@ -424,13 +434,7 @@ public:
     }
     uint32_t SyncAeFeatureCtrl(uint32_t cmd, void* pIn, void* pOut) override {
         const uint32_t rc = inner_->SyncAeFeatureCtrl(cmd, pIn, pOut);
-        size_t cap = 0;
-        uint8_t* slot = begin(cap);
-        if (slot != nullptr) {
-            SlotWriter w(slot, cap);
-            put_feature(w, kHalfAe, calls(), cmd, rc, pIn, feature_filled_bytes(kHalfAe, cmd));
-            commit(kChunkFeature, w);
-        }
+        record_feature(cmd, rc, pIn);
         return rc;
     }
 
@@ -474,13 +478,7 @@ public:
     }
     uint32_t SyncAwbFeatureCtrl(uint32_t cmd, void* pIn, void* pOut) override {
         const uint32_t rc = inner_->SyncAwbFeatureCtrl(cmd, pIn, pOut);
-        size_t cap = 0;
-        uint8_t* slot = begin(cap);
-        if (slot != nullptr) {
-            SlotWriter w(slot, cap);
-            put_feature(w, kHalfAwb, calls(), cmd, rc, pIn, feature_filled_bytes(kHalfAwb, cmd));
-            commit(kChunkFeature, w);
-        }
+        record_feature(cmd, rc, pIn);
         return rc;
     }
 
