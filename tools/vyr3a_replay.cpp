@@ -369,16 +369,12 @@ int run(int argc, char** argv) {
                 char name[64];
                 std::string failed, file;
                 if (item == CaptureReader::Item::AeCall) {
-                    dbg_cam_vyr_param_3::VYR_AE_DEBUG_INFO_T dbg;
-                    std::memset(&dbg, 0, sizeof dbg);
-                    ae->SyncAeFeatureCtrl(SYNC_AE_FEATURE_GET_DEBUG_INFO, &dbg, nullptr);
+                    const auto dbg = ae_debug_record(ae);
                     std::snprintf(name, sizeof name, "frame_%06u_ae.bin", number);
                     file = debug_dir + "/" + name;
                     failed = save(debug_out, name, &dbg, sizeof dbg);
                 } else {
-                    dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T dbg;
-                    std::memset(&dbg, 0, sizeof dbg);
-                    awb->SyncAwbFeatureCtrl(SYNC_AWB_FEATURE_GET_DEBUG_INFO, &dbg, nullptr);
+                    const auto dbg = awb_debug_record(awb);
                     std::snprintf(name, sizeof name, "frame_%06u_awb.bin", number);
                     file = debug_dir + "/" + name;
                     failed = save(debug_out, name, &dbg, sizeof dbg);
@@ -418,12 +414,8 @@ int run(int argc, char** argv) {
             }
         }
         if (!debug_dir.empty()) {
-            dbg_cam_vyr_param_3::VYR_AE_DEBUG_INFO_T ae_dbg;
-            dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T awb_dbg;
-            std::memset(&ae_dbg, 0, sizeof ae_dbg);
-            std::memset(&awb_dbg, 0, sizeof awb_dbg);
-            ae->SyncAeFeatureCtrl(SYNC_AE_FEATURE_GET_DEBUG_INFO, &ae_dbg, nullptr);
-            awb->SyncAwbFeatureCtrl(SYNC_AWB_FEATURE_GET_DEBUG_INFO, &awb_dbg, nullptr);
+            const auto ae_dbg = ae_debug_record(ae);
+            const auto awb_dbg = awb_debug_record(awb);
             char name[64];
             std::snprintf(name, sizeof name, "frame_%06u_ae.bin", fr.index);
             std::string file = debug_dir + "/" + name;

@@ -378,4 +378,18 @@ nlohmann::ordered_json outputs_json(uint32_t frame, const SYNC_AE_OUTPUT_STRUCT&
     return j;
 }
 
+dbg_cam_vyr_param_3::VYR_AE_DEBUG_INFO_T ae_debug_record(XelSyncAe* ae) {
+    dbg_cam_vyr_param_3::VYR_AE_DEBUG_INFO_T dbg;
+    std::memset(&dbg, 0, sizeof dbg);
+    ae->SyncAeFeatureCtrl(SYNC_AE_FEATURE_GET_DEBUG_INFO, &dbg, nullptr);
+    return dbg;
+}
+
+dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T awb_debug_record(XelSyncAwb* awb) {
+    dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T dbg;
+    std::memset(&dbg, 0, sizeof dbg);
+    awb->SyncAwbFeatureCtrl(SYNC_AWB_FEATURE_GET_DEBUG_INFO, &dbg, nullptr);
+    return dbg;
+}
+
 }  // namespace vyr3a_tools

@@ -9,8 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vyr3a/ae_debug_record.h"
 #include "vyr3a/ae_records.h"
+#include "vyr3a/awb_debug_record.h"
 #include "vyr3a/awb_records.h"
+#include "vyr3a/sync_ae.h"
+#include "vyr3a/sync_awb.h"
 
 namespace vyr3a_tools {
 
@@ -44,6 +48,10 @@ struct DecodedRecord {
 
 // Checks the size and every tag (entries outside the used range must be all zero).
 bool decode_debug_record(const std::vector<uint8_t>& bytes, DecodedRecord& out, std::string& err);
+// A half's debug record as the library fills it now (zeroed first, then through its feature
+// control).
+dbg_cam_vyr_param_3::VYR_AE_DEBUG_INFO_T ae_debug_record(XelSyncAe* ae);
+dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T awb_debug_record(XelSyncAwb* awb);
 // Rebuilds the record bytes from decoded fields (tags regenerated).
 std::vector<uint8_t> encode_debug_record(const DecodedRecord& rec);
 std::string debug_text(const DecodedRecord& rec);

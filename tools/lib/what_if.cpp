@@ -40,12 +40,8 @@ int64_t field(const DecodedRecord& r, const std::string& name) {
 }
 
 FramePath path_of(XelSyncAe* ae, XelSyncAwb* awb, const SYNC_AE_OUTPUT_STRUCT& out, const CapturedFrame& fr) {
-    dbg_cam_vyr_param_3::VYR_AE_DEBUG_INFO_T ae_dbg;
-    dbg_cam_vyr_param_3::VYR_AWB_DEBUG_INFO_T awb_dbg;
-    std::memset(&ae_dbg, 0, sizeof ae_dbg);
-    std::memset(&awb_dbg, 0, sizeof awb_dbg);
-    ae->SyncAeFeatureCtrl(SYNC_AE_FEATURE_GET_DEBUG_INFO, &ae_dbg, nullptr);
-    awb->SyncAwbFeatureCtrl(SYNC_AWB_FEATURE_GET_DEBUG_INFO, &awb_dbg, nullptr);
+    const auto ae_dbg = ae_debug_record(ae);
+    const auto awb_dbg = awb_debug_record(awb);
     const auto* ab = reinterpret_cast<const uint8_t*>(&ae_dbg);
     const auto* wb = reinterpret_cast<const uint8_t*>(&awb_dbg);
     DecodedRecord a, w;
