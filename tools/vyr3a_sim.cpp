@@ -280,7 +280,7 @@ void add_options(CLI::App& app, Options& o) {
         ->type_name("FILE");
     app.add_option("--write-model-calibration", o.write_model_calibration,
                    "write what a perfect calibration line would measure on the rig (calibration values, BV "
-                   "offsets), from its model, as a tuning file to FILE and exit")
+                   "offsets, white-point windows), from its model, as a tuning file to FILE and exit")
         ->type_name("FILE");
     app.add_option("--export-c", o.export_c,
                    "write the effective tuning as C++ initialisers of the library's records to FILE and exit")

@@ -47,8 +47,9 @@ std::string charts(const Captures& c, int n = 3) {
 }
 
 // The rig's calibration values recovered to 0.5 % (the noise of ten frames of statistics and
-// the rounding of the golden sample's and the unit's responses) and its BV offsets to one
-// tenth of an EV, for a camera behind a narrower and one behind a wider lens.
+// the rounding of the golden sample's and the unit's responses), its BV offsets to one tenth
+// of an EV and its white-point windows to 2 %, for a camera behind a narrower and one behind
+// a wider lens.
 TEST(Calibration, RecoversTheModulesCalibrationValues) {
     for (const std::string rig : {"tele", "ultrawide"}) {
         SCOPED_TRACE(rig);
@@ -70,9 +71,14 @@ TEST(Calibration, RecoversTheModulesCalibrationValues) {
         for (const char* cam : {"main", "sub"})
             EXPECT_NEAR(j["ae_nvram"][cam]["i4BVOffset"].get<int>(), want["ae_nvram"][cam]["i4BVOffset"].get<int>(), 1)
                 << cam;
+        // White-point windows within 2 % of the model's at each end (the line sees noisy
+        // blocks, and its band's ends are their extremes).
         for (const char* key : {"GR_ratio_main", "GB_ratio_main", "GR_ratio_th_sub", "GB_ratio_th_sub"}) {
             const auto& w = j["awb_init"]["rWPTuning"][key];
+            const auto& t = want["awb_init"]["rWPTuning"][key];
             EXPECT_LT(w[0].get<int>() + 5, w[1].get<int>()) << key;
+            for (int k = 0; k < 2; ++k)
+                EXPECT_NEAR(w[k].get<double>(), t[k].get<double>(), 0.02 * t[k].get<double>()) << key;
         }
         // The file is a tuning file the simulator takes.
         const Outcome s =

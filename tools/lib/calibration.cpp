@@ -232,6 +232,11 @@ void add_greys(const CaptureEnd& cap, const SYNC_AWB_WP_TUNING_STRUCT& wp, int c
 
 }  // namespace
 
+nlohmann::ordered_json white_point_window(double lo, double hi) {
+    return {static_cast<uint32_t>(std::floor(lo * (1 - kCalWindowMargin))),
+            static_cast<uint32_t>(std::ceil(hi * (1 + kCalWindowMargin)))};
+}
+
 bool calibrate(const CalibrationInput& in, nlohmann::ordered_json& tuning, std::string& err) {
     CaptureEnd unit, golden;
     if (!read_end(in.flat, unit, err) || !read_end(in.golden, golden, err)) return false;
@@ -298,7 +303,6 @@ bool calibrate(const CalibrationInput& in, nlohmann::ordered_json& tuning, std::
                   " K (the white-point windows need the chart under 2800, 4000 and 6500 K)";
             return false;
         }
-    const char* keys[2][2] = {{"GR_ratio_main", "GB_ratio_main"}, {"GR_ratio_th_sub", "GB_ratio_th_sub"}};
     for (int c = 0; c < 2; ++c) {
         Band b;
         for (const CaptureEnd& cap : charts) add_greys(cap, unit.wp, c, b);
@@ -307,9 +311,7 @@ bool calibrate(const CalibrationInput& in, nlohmann::ordered_json& tuning, std::
             return false;
         }
         for (int i = 0; i < 2; ++i)
-            tuning["awb_init"]["rWPTuning"][keys[c][i]] = {
-                static_cast<uint32_t>(std::floor(b.lo[i] * (1 - kCalWindowMargin))),
-                static_cast<uint32_t>(std::ceil(b.hi[i] * (1 + kCalWindowMargin)))};
+            tuning["awb_init"]["rWPTuning"][kWhitePointKeys[c][i]] = white_point_window(b.lo[i], b.hi[i]);
     }
     return true;
 }

@@ -29,6 +29,14 @@ constexpr double kCalFlatSpread = 0.10;
 // part on each side.
 constexpr double kCalWindowMargin = 0.05;
 
+// The tuning keys of the white-point windows, per camera (main, sub): G/R, then G/B.
+constexpr const char* kWhitePointKeys[2][2] = {{"GR_ratio_main", "GB_ratio_main"},
+                                               {"GR_ratio_th_sub", "GB_ratio_th_sub"}};
+
+// The window of a band of grey ratios [lo, hi]: kCalWindowMargin wider on each side, out to
+// whole numbers, as the tuning file's [lower, upper].
+nlohmann::ordered_json white_point_window(double lo, double hi);
+
 struct CalibrationInput {
     std::string flat;                 // the unit's 5000 K flat field
     std::string golden;               // the golden sample's, under the same light

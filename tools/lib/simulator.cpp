@@ -16,6 +16,7 @@
 #include <ostream>
 #include <utility>
 
+#include "calibration.h"
 #include "capture.h"
 #include "debug_fields.h"
 #include "photo_scene.h"
@@ -222,6 +223,26 @@ uint64_t frame_seed(uint64_t seed, int frame, int cam) {
     return seed * 0x9E3779B97F4A7C15ull ^ (static_cast<uint64_t>(frame) << 20) ^ (static_cast<uint64_t>(cam) << 52);
 }
 
+// Main's own balance once the model's AWB has settled on the studio chart under one light, as
+// the chart captures the line takes (60 frames at 7 EV): the main camera alone, with its own
+// AE and AWB.
+AWB_GAIN_T settled_main_gain(const CameraModel& cam, double cct) {
+    const Light light{70, cct};
+    const std::unique_ptr<Scene> scene = make_scene("studio");
+    OwnAe ae;
+    OwnAwb awb;
+    ae.init(cam, light);
+    RawImage raw;
+    Stats st;
+    for (int f = 0; f < 60; ++f) {
+        render_raw(cam, *scene, light, frame_seed(1, f, 0), raw);
+        measure(cam, raw, cam.pline[static_cast<size_t>(ae.index)], st);
+        ae.step(cam, st);
+        awb.step(cam, st);
+    }
+    return awb.gain512();
+}
+
 }  // namespace
 
 double percentile(std::vector<double> v, double q) {
@@ -260,6 +281,31 @@ nlohmann::ordered_json model_calibration(const std::string& preset) {
         const double unit = cam.mono ? s.r * d.g : 0.299 * s.r * d.r + 0.587 * s.g * d.g + 0.114 * s.b * d.b;
         j["ae_nvram"][nv[c]]["i4BVOffset"] = static_cast<int32_t>(std::lround(-10.0 * std::log2(unit / golden)));
     }
+    if (rig.cam[1].mono) return j;  // no white-point method for a mono second camera
+    // The white-point windows: where a neutral grey lands on each camera's statistics (both
+    // pre-gains applied; main: G * 100 / R and G * 100 / B, the second camera: * 512) under
+    // the chart's three lights, with the main camera's balance as it settles on the chart.
+    double lo[2][2] = {{1e30, 1e30}, {1e30, 1e30}}, hi[2][2] = {{0, 0}, {0, 0}};
+    for (const int cct : kCalChartCct) {
+        const AWB_GAIN_T main_gain = settled_main_gain(rig.cam[0], cct);
+        for (int c = 0; c < 2; ++c) {
+            const CameraModel& cam = rig.cam[c];
+            const AWB_GAIN_T pg2 = white_point_pregain2(rig.cam[0], cam, main_gain);
+            const Vec3 s = mul(cam.sensor, illuminant(cct));
+            const double ch[3] = {s.r * cam.module_dev.r * cam.pregain1.i4R * pg2.i4R,
+                                  s.g * cam.module_dev.g * cam.pregain1.i4G * pg2.i4G,
+                                  s.b * cam.module_dev.b * cam.pregain1.i4B * pg2.i4B};
+            const double scale = c == 0 ? 100 : 512;
+            for (int i = 0; i < 2; ++i) {
+                const double q = ch[1] * scale / ch[i == 0 ? 0 : 2];
+                lo[c][i] = std::min(lo[c][i], q);
+                hi[c][i] = std::max(hi[c][i], q);
+            }
+        }
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 2; ++i)
+            j["awb_init"]["rWPTuning"][kWhitePointKeys[c][i]] = white_point_window(lo[c][i], hi[c][i]);
     return j;
 }
 

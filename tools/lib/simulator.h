@@ -132,7 +132,9 @@ bool rig_records(const SimConfig& cfg, bool with_tunings, RigRecords& out, std::
 
 // What a perfect calibration line would measure on the rig, from its model: each camera's
 // calibration values (the gain to its golden sample, against 1000) and NVRAM BV offset (the
-// module's own BV error under 5000 K), as a partial tuning file. Null for an unknown rig.
+// module's own BV error under 5000 K), and on a Bayer rig the white-point windows (where a
+// neutral grey lands under the chart's three lights, as vyr3a-calibrate widens them), as a
+// partial tuning file. Null for an unknown rig.
 nlohmann::ordered_json model_calibration(const std::string& rig);
 
 bool valid_rig(const std::string& rig);
