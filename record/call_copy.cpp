@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "record/capture_chunks.h"
+#include "record/slot_copy.h"
 #include "vyr3a/ae_debug_record.h"
 #include "vyr3a/awb_debug_record.h"
 #include "vyr3a/sync_ae.h"
@@ -24,14 +25,39 @@ void SlotWriter::u32(uint32_t v) {
     n_ += 4;
 }
 
-void SlotWriter::blob(const void* src, size_t n) {
+void SlotWriter::put(const void* src, size_t n, void (*copy)(void*, const void*, size_t)) {
     if (src == nullptr) n = 0;
     if (n > UINT32_MAX || !room(4 + n)) {
         ok_ = false;
         return;
     }
     u32(static_cast<uint32_t>(n));
-    if (n > 0) memcpy(p_ + n_, src, n);
+    if (n > 0) copy(p_ + n_, src, n);
+    n_ += n;
+}
+
+void SlotWriter::blob(const void* src, size_t n) { put(src, n, slot_copy_plain); }
+
+void SlotWriter::bulk(const void* src, size_t n) { put(src, n, kSlotCopy.copy); }
+
+void SlotWriter::bulk_record(const void* src, size_t n, const size_t* pointers, size_t count) {
+    if (src == nullptr) n = 0;
+    if (n > UINT32_MAX || !room(4 + n)) {
+        ok_ = false;
+        return;
+    }
+    u32(static_cast<uint32_t>(n));
+    // The bytes between the pointer fields through the kernel, the fields themselves as plain
+    // zeros: no byte is written twice.
+    const uint8_t* from = static_cast<const uint8_t*>(src);
+    uint8_t* to = p_ + n_;
+    size_t at = 0;
+    for (size_t k = 0; k < count && n > 0; ++k) {
+        kSlotCopy.copy(to + at, from + at, pointers[k] - at);
+        memset(to + pointers[k], 0, sizeof(void*));
+        at = pointers[k] + sizeof(void*);
+    }
+    if (n > 0) kSlotCopy.copy(to + at, from + at, n - at);
     n_ += n;
 }
 
@@ -41,13 +67,17 @@ void zero_at(SlotWriter& w, size_t record_start, size_t field_offset) {
     if (w.ok()) memset(w.at(record_start + field_offset), 0, sizeof(void*));
 }
 
-// A record blob whose pointer fields (offsets within the record) are written as zero.
+// A record blob whose pointer fields (ascending offsets within the record) are written as zero.
 template <class T, size_t N>
 void put_record(SlotWriter& w, const T* rec, const size_t (&pointer_offsets)[N]) {
-    const size_t start = w.size() + 4;
-    w.blob(rec, sizeof(T));
-    if (rec == nullptr) return;
-    for (size_t off : pointer_offsets) zero_at(w, start, off);
+    w.bulk_record(rec, sizeof(T), pointer_offsets, N);
+}
+
+constexpr bool ascending_fields(const size_t* offsets, size_t n, size_t record_bytes) {
+    for (size_t k = 0; k < n; ++k)
+        if (offsets[k] + sizeof(void*) > record_bytes || (k > 0 && offsets[k] < offsets[k - 1] + sizeof(void*)))
+            return false;
+    return true;
 }
 
 template <class T>
@@ -91,12 +121,13 @@ void put_ae_inputs(SlotWriter& w, uint32_t number, const SYNC_AE_INPUT_STRUCT* i
     const SYNC_AE_INPUT_INFO_STRUCT* ch[2] = {&in->main_ch, &in->sub_ch};
     for (const SYNC_AE_INPUT_INFO_STRUCT* c : ch) {
         const SYNC_AE_PLINE_INFO_STRUCT* pl = c->pPlineInfo;
-        const size_t pointers[] = {offsetof(SYNC_AE_PLINE_INFO_STRUCT, pEvSetting)};
+        static constexpr size_t pointers[] = {offsetof(SYNC_AE_PLINE_INFO_STRUCT, pEvSetting)};
+        static_assert(ascending_fields(pointers, 1, sizeof(SYNC_AE_PLINE_INFO_STRUCT)), "pointer fields");
         put_record(w, pl, pointers);
         if (pl == nullptr) {
             w.u32(0);
         } else {
-            w.blob(pl->pEvSetting, sizeof(strEvSetting) * pline_entries(pl->u4IndexNum));
+            w.bulk(pl->pEvSetting, sizeof(strEvSetting) * pline_entries(pl->u4IndexNum));
         }
         put_plain(w, c->pAeNvram);
         const uint64_t stats = ae_stats_bytes(c->rAaoBuf.u4LineSize);
@@ -104,7 +135,7 @@ void put_ae_inputs(SlotWriter& w, uint32_t number, const SYNC_AE_INPUT_STRUCT* i
             w.fail();
             return;
         }
-        w.blob(c->rAaoBuf.pAaoBuf, static_cast<size_t>(stats));
+        w.bulk(c->rAaoBuf.pAaoBuf, static_cast<size_t>(stats));
     }
 }
 
@@ -119,10 +150,11 @@ void put_ae_outputs(SlotWriter& w, uint32_t rc, const SYNC_AE_OUTPUT_STRUCT* out
 void put_awb_inputs(SlotWriter& w, uint32_t number, const SYNC_AWB_INPUT_INFO_STRUCT* in) {
     w.u32(number);
     w.u32(0);
-    const size_t pointers[] = {offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMainCam) +
-                                   offsetof(SYNC_AWB_CAM_INFO_STRUCT, pAaoBuf),
-                               offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMain2Cam) +
-                                   offsetof(SYNC_AWB_CAM_INFO_STRUCT, pAaoBuf)};
+    static constexpr size_t pointers[] = {offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMainCam) +
+                                              offsetof(SYNC_AWB_CAM_INFO_STRUCT, pAaoBuf),
+                                          offsetof(SYNC_AWB_INPUT_INFO_STRUCT, rMain2Cam) +
+                                              offsetof(SYNC_AWB_CAM_INFO_STRUCT, pAaoBuf)};
+    static_assert(ascending_fields(pointers, 2, sizeof(SYNC_AWB_INPUT_INFO_STRUCT)), "pointer fields");
     put_record(w, in, pointers);
     if (in == nullptr) return;
     const SYNC_AWB_CAM_INFO_STRUCT* cams[2] = {&in->rMainCam, &in->rMain2Cam};
@@ -131,7 +163,7 @@ void put_awb_inputs(SlotWriter& w, uint32_t number, const SYNC_AWB_INPUT_INFO_ST
             w.fail();  // a grid no capture holds: the call is not recorded
             return;
         }
-        w.blob(c->pAaoBuf, static_cast<size_t>(child_stats_bytes(c->u4ParentBlkNumX, c->u4ParentBlkNumY)));
+        w.bulk(c->pAaoBuf, static_cast<size_t>(child_stats_bytes(c->u4ParentBlkNumX, c->u4ParentBlkNumY)));
     }
 }
 
@@ -144,10 +176,11 @@ void put_awb_outputs(SlotWriter& w, uint32_t rc, const SYNC_AWB_OUTPUT_INFO_STRU
 }
 
 void put_ae_init(SlotWriter& w, const SYNC_AE_INIT_INFO_STRUCT& init) {
-    const size_t pointers[] = {offsetof(SYNC_AE_INIT_INFO_STRUCT, rMainCam) +
-                                   offsetof(SYNC_AE_CAM_INIT_STRUCT, pAeNvram),
-                               offsetof(SYNC_AE_INIT_INFO_STRUCT, rSubCam) +
-                                   offsetof(SYNC_AE_CAM_INIT_STRUCT, pAeNvram)};
+    static constexpr size_t pointers[] = {offsetof(SYNC_AE_INIT_INFO_STRUCT, rMainCam) +
+                                              offsetof(SYNC_AE_CAM_INIT_STRUCT, pAeNvram),
+                                          offsetof(SYNC_AE_INIT_INFO_STRUCT, rSubCam) +
+                                              offsetof(SYNC_AE_CAM_INIT_STRUCT, pAeNvram)};
+    static_assert(ascending_fields(pointers, 2, sizeof(SYNC_AE_INIT_INFO_STRUCT)), "pointer fields");
     put_record(w, &init, pointers);
     put_plain(w, init.rMainCam.pAeNvram);
     put_plain(w, init.rSubCam.pAeNvram);

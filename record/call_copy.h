@@ -20,6 +20,12 @@ public:
     void u32(uint32_t v);
     // A u32 byte count and the bytes; a null `src` writes an empty blob.
     void blob(const void* src, size_t n);
+    // The same for a large buffer none of whose bytes is rewritten in the slot afterwards
+    // (statistics, P-line tables): copied with the slot copy's kernel (slot_copy.h).
+    void bulk(const void* src, size_t n);
+    // The same for a record whose pointer fields (`count` offsets into it, ascending, each
+    // with a whole pointer inside the record) are written as zero.
+    void bulk_record(const void* src, size_t n, const size_t* pointers, size_t count);
     // The offset of the next byte and a pointer to an earlier offset (for fields set later).
     size_t size() const { return n_; }
     uint8_t* at(size_t off) { return p_ + off; }
@@ -29,6 +35,7 @@ public:
 
 private:
     bool room(size_t n);
+    void put(const void* src, size_t n, void (*copy)(void*, const void*, size_t));
     uint8_t* p_;
     size_t cap_;
     size_t n_ = 0;

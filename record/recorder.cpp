@@ -18,6 +18,7 @@
 #include "record/capture_chunks.h"
 #include "record/capture_file.h"
 #include "record/record_platform.h"
+#include "record/slot_copy.h"
 #include "vyr3a/record.h"
 
 namespace vyr3a_record {
@@ -351,6 +352,7 @@ public:
         wr32(s, type);
         wr32(s + 4, epoch_);
         wr32(s + 8, static_cast<uint32_t>(w.size()));
+        kSlotCopy.published();
         g->head.store(h + 1, std::memory_order_release);
     }
 

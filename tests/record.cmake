@@ -54,3 +54,15 @@ if(TARGET vyr3a-replay)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record/check_table.sh $<TARGET_FILE:vyr3a_damaged_captures>
       $<TARGET_FILE:vyr3a-replay> ${CMAKE_CURRENT_BINARY_DIR}/check_table)
 endif()
+
+# The slot copy's kernel against its rule: the one this processor's build chooses, and the
+# other processors' choice built here too (Generic.*), which no other stage compiles.
+add_executable(vyr3a_slot_copy_tests ${CMAKE_CURRENT_SOURCE_DIR}/record/slot_copy_test.cpp)
+target_include_directories(vyr3a_slot_copy_tests PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(vyr3a_slot_copy_tests PRIVATE vyr3a_record_static GTest::gtest GTest::gtest_main)
+gtest_discover_tests(vyr3a_slot_copy_tests DISCOVERY_TIMEOUT 60)
+add_executable(vyr3a_slot_copy_generic_tests ${CMAKE_CURRENT_SOURCE_DIR}/record/slot_copy_test.cpp
+  ${PROJECT_SOURCE_DIR}/record/slot_copy.cpp ${PROJECT_SOURCE_DIR}/record/kernels/slot_copy_generic.cpp)
+target_include_directories(vyr3a_slot_copy_generic_tests PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(vyr3a_slot_copy_generic_tests PRIVATE GTest::gtest GTest::gtest_main)
+gtest_discover_tests(vyr3a_slot_copy_generic_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX Generic.)
