@@ -356,6 +356,23 @@ public:
         g->head.store(h + 1, std::memory_order_release);
     }
 
+    // One main call of this half: its inputs copied before it runs (the library writes into
+    // the AWB input record), then its result code and outputs, and the slot published; with no
+    // slot the call runs alone. `put_inputs(w, number)`, `call()`, `put_outputs(w, rc)`.
+    template <class PutInputs, class Call, class PutOutputs>
+    uint32_t record_call(uint32_t type, PutInputs put_inputs, Call call, PutOutputs put_outputs) {
+        const uint32_t number = next_number();
+        size_t cap = 0;
+        uint8_t* slot = begin(cap);
+        if (slot == nullptr) return call();
+        SlotWriter w(slot, cap);
+        put_inputs(w, number);
+        const uint32_t rc = call();
+        put_outputs(w, rc);
+        commit(type, w);
+        return rc;
+    }
+
     // A feature-control call of this half, after it ran, with what it filled.
     void record_feature(uint32_t cmd, uint32_t rc, void* pIn) {
         size_t cap = 0;
@@ -420,19 +437,16 @@ public:
         return rc;
     }
     uint32_t SyncAeMain(SYNC_AE_INPUT_STRUCT* pIn, SYNC_AE_OUTPUT_STRUCT* pOut) override {
-        const uint32_t number = next_number();
-        size_t cap = 0;
-        uint8_t* slot = begin(cap);
-        if (slot == nullptr) return inner_->SyncAeMain(pIn, pOut);
-        if (pIn != nullptr)
-            for (const SYNC_AE_INPUT_INFO_STRUCT* c : {&pIn->main_ch, &pIn->sub_ch})
-                if (c->rAaoBuf.pAaoBuf != nullptr) recorder().note_line_size(c->rAaoBuf.u4LineSize);
-        SlotWriter w(slot, cap);
-        put_ae_inputs(w, number, pIn);
-        const uint32_t rc = inner_->SyncAeMain(pIn, pOut);
-        put_ae_outputs(w, rc, pOut);
-        commit(kChunkAeCall, w);
-        return rc;
+        return record_call(
+            kChunkAeCall,
+            [&](SlotWriter& w, uint32_t number) {
+                if (pIn != nullptr)
+                    for (const SYNC_AE_INPUT_INFO_STRUCT* c : {&pIn->main_ch, &pIn->sub_ch})
+                        if (c->rAaoBuf.pAaoBuf != nullptr) recorder().note_line_size(c->rAaoBuf.u4LineSize);
+                put_ae_inputs(w, number, pIn);
+            },
+            [&] { return inner_->SyncAeMain(pIn, pOut); },
+            [&](SlotWriter& w, uint32_t rc) { put_ae_outputs(w, rc, pOut); });
     }
     uint32_t SyncAeFeatureCtrl(uint32_t cmd, void* pIn, void* pOut) override {
         const uint32_t rc = inner_->SyncAeFeatureCtrl(cmd, pIn, pOut);
@@ -466,17 +480,10 @@ public:
         return rc;
     }
     uint32_t SyncAwbMain(SYNC_AWB_INPUT_INFO_STRUCT* pInput, SYNC_AWB_OUTPUT_INFO_STRUCT* pOutput) override {
-        const uint32_t number = next_number();
-        size_t cap = 0;
-        uint8_t* slot = begin(cap);
-        if (slot == nullptr) return inner_->SyncAwbMain(pInput, pOutput);
-        // The inputs as handed over: the library writes two words of the input record.
-        SlotWriter w(slot, cap);
-        put_awb_inputs(w, number, pInput);
-        const uint32_t rc = inner_->SyncAwbMain(pInput, pOutput);
-        put_awb_outputs(w, rc, pOutput);
-        commit(kChunkAwbCall, w);
-        return rc;
+        return record_call(
+            kChunkAwbCall, [&](SlotWriter& w, uint32_t number) { put_awb_inputs(w, number, pInput); },
+            [&] { return inner_->SyncAwbMain(pInput, pOutput); },
+            [&](SlotWriter& w, uint32_t rc) { put_awb_outputs(w, rc, pOutput); });
     }
     uint32_t SyncAwbFeatureCtrl(uint32_t cmd, void* pIn, void* pOut) override {
         const uint32_t rc = inner_->SyncAwbFeatureCtrl(cmd, pIn, pOut);
