@@ -25,15 +25,7 @@ int main(int argc, char** argv) {
     ::setenv("VYR3A_DUMP_DIR", argv[1], 1);
     ::setenv("DEBUG_SYNC2A_RECORD", "8", 1);
     vyr3a::platform::set_log_sink(quiet_sink, nullptr);
-    AeScene* a = new AeScene();
-    AwbScene* w = new AwbScene();
-    AwbVariant v;
-    make_ae_scene(*a, AeVariant{}, 7);
-    make_awb_scene(*w, v, 9);
-    XelSyncAe* ae = vyr3a::record::wrap(XelSyncAe::createInstance());
-    XelSyncAwb* awb = vyr3a::record::wrap(XelSyncAwb::createInstance());
-    ae->SyncAeInit(&a->init);
-    awb->SyncAwbInit(&w->init);
+    const auto [a, w, v, ae, awb] = vyr3a_record_test::start_session();
     unsigned long allocations = 0;
     unsigned frames = 0;
     for (uint32_t f = 0; f < 120; ++f, ++frames) {

@@ -24,6 +24,28 @@ inline bool wait_for_writer() {
     return false;
 }
 
+// A session through the recorder: both halves' scenes (seeds 7 and 9, the ones run_frame
+// builds frames with), both instances wrapped and each half initialised. The caller destroys
+// the instances and deletes the scenes.
+struct WrappedSession {
+    vyr3a_rel::AeScene* a;
+    vyr3a_rel::AwbScene* w;
+    vyr3a_rel::AwbVariant v;
+    XelSyncAe* ae;
+    XelSyncAwb* awb;
+};
+
+inline WrappedSession start_session() {
+    WrappedSession s{new vyr3a_rel::AeScene(), new vyr3a_rel::AwbScene(), vyr3a_rel::AwbVariant{}, nullptr, nullptr};
+    vyr3a_rel::make_ae_scene(*s.a, vyr3a_rel::AeVariant{}, 7);
+    vyr3a_rel::make_awb_scene(*s.w, s.v, 9);
+    s.ae = vyr3a::record::wrap(XelSyncAe::createInstance());
+    s.awb = vyr3a::record::wrap(XelSyncAwb::createInstance());
+    s.ae->SyncAeInit(&s.a->init);
+    s.awb->SyncAwbInit(&s.w->init);
+    return s;
+}
+
 // One frame of each half through the wrappers, with the debug records asked for.
 inline void run_frame(XelSyncAe* ae, vyr3a_rel::AeScene& a, XelSyncAwb* awb, vyr3a_rel::AwbScene& w,
                       const vyr3a_rel::AwbVariant& v, uint32_t f) {

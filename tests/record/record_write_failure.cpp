@@ -7,21 +7,11 @@
 
 #include "tests/record/record_scene.h"
 
-using namespace vyr3a_rel;
-
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
     ::setenv("VYR3A_DUMP_DIR", argv[1], 1);
     ::setenv("DEBUG_SYNC2A_RECORD", "64", 1);
-    AeScene* a = new AeScene();
-    AwbScene* w = new AwbScene();
-    AwbVariant v;
-    make_ae_scene(*a, AeVariant{}, 7);
-    make_awb_scene(*w, v, 9);
-    XelSyncAe* ae = vyr3a::record::wrap(XelSyncAe::createInstance());
-    XelSyncAwb* awb = vyr3a::record::wrap(XelSyncAwb::createInstance());
-    ae->SyncAeInit(&a->init);
-    awb->SyncAwbInit(&w->init);
+    const auto [a, w, v, ae, awb] = vyr3a_record_test::start_session();
     uint32_t f = 0;
     for (; f < 5; ++f) vyr3a_record_test::run_frame(ae, *a, awb, *w, v, f);
     vyr3a::record::flush();
