@@ -302,15 +302,4 @@ bool write_png_rgb(const OutputDir& dir, const std::string& name, int w, int h, 
     return f.commit(err);
 }
 
-bool write_png_rgb(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb, std::string& err) {
-    std::string dir, name;
-    split_output_path(path, dir, name);
-    OutputDir d;
-    if (!d.open(dir, err)) {
-        err = dir + " " + err;
-        return false;
-    }
-    return write_png_rgb(d, name, w, h, rgb, err);
-}
-
 }  // namespace vyr3a_tools

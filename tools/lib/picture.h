@@ -26,10 +26,9 @@ bool load_picture(const std::string& path, Picture& out, std::string& err);
 // picture (fractions of its width and height), row by row: three values a cell.
 std::vector<double> picture_grid(const Picture& pic, double u0, double v0, double u1, double v1, int gw, int gh);
 
-// Writes an 8-bit RGB PNG (`rgb`: w * h * 3 bytes, row by row); on a failure `err` is the
-// reason alone ("cannot write: ...").
-bool write_png_rgb(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb, std::string& err);
-// The same for the file `name` in `dir` (written whole through a temporary, as output_file.h).
+// Writes an 8-bit RGB PNG (`rgb`: w * h * 3 bytes, row by row) as the file `name` in `dir`
+// (written whole through a temporary, as output_file.h); on a failure `err` is the reason
+// alone ("cannot write: ...").
 bool write_png_rgb(const OutputDir& dir, const std::string& name, int w, int h, const std::vector<uint8_t>& rgb,
                    std::string& err);
 
