@@ -252,6 +252,24 @@ int run(int argc, char** argv) {
         if (awb != nullptr) awb->destroyInstance();
         return rc;
     };
+    // --save-debug: one half's debug record after a call, as frame_NNNNNN_ae.bin or _awb.bin;
+    // false, with the line said, when it cannot be written.
+    auto save_debug = [&](bool ae_half, uint32_t number) {
+        char name[64];
+        std::snprintf(name, sizeof name, "frame_%06u_%s.bin", number, ae_half ? "ae" : "awb");
+        std::string failed;
+        if (ae_half) {
+            const auto dbg = ae_debug_record(ae);
+            failed = save(debug_out, name, &dbg, sizeof dbg);
+        } else {
+            const auto dbg = awb_debug_record(awb);
+            failed = save(debug_out, name, &dbg, sizeof dbg);
+        }
+        if (failed.empty()) return true;
+        std::cout.flush();
+        fail_line(kTool, "--save-debug " + debug_dir + "/" + name, failed);
+        return false;
+    };
     for (;;) {
         CaptureReader::Item item = reader.next(err);
         if (item == CaptureReader::Item::Error) {
@@ -365,26 +383,8 @@ int run(int argc, char** argv) {
                 ++mismatches;
             }
             // After each call, that half's debug record, named by the call's number.
-            if (!debug_dir.empty() && printed) {
-                char name[64];
-                std::string failed, file;
-                if (item == CaptureReader::Item::AeCall) {
-                    const auto dbg = ae_debug_record(ae);
-                    std::snprintf(name, sizeof name, "frame_%06u_ae.bin", number);
-                    file = debug_dir + "/" + name;
-                    failed = save(debug_out, name, &dbg, sizeof dbg);
-                } else {
-                    const auto dbg = awb_debug_record(awb);
-                    std::snprintf(name, sizeof name, "frame_%06u_awb.bin", number);
-                    file = debug_dir + "/" + name;
-                    failed = save(debug_out, name, &dbg, sizeof dbg);
-                }
-                if (!failed.empty()) {
-                    std::cout.flush();
-                    fail_line(kTool, "--save-debug " + file, failed);
-                    return finish(1);
-                }
-            }
+            if (!debug_dir.empty() && printed && !save_debug(item == CaptureReader::Item::AeCall, number))
+                return finish(1);
             continue;
         }
         CapturedFrame& fr = reader.frame();
@@ -413,24 +413,7 @@ int run(int argc, char** argv) {
                 ++mismatches;
             }
         }
-        if (!debug_dir.empty()) {
-            const auto ae_dbg = ae_debug_record(ae);
-            const auto awb_dbg = awb_debug_record(awb);
-            char name[64];
-            std::snprintf(name, sizeof name, "frame_%06u_ae.bin", fr.index);
-            std::string file = debug_dir + "/" + name;
-            std::string failed = save(debug_out, name, &ae_dbg, sizeof ae_dbg);
-            if (failed.empty()) {
-                std::snprintf(name, sizeof name, "frame_%06u_awb.bin", fr.index);
-                file = debug_dir + "/" + name;
-                failed = save(debug_out, name, &awb_dbg, sizeof awb_dbg);
-            }
-            if (!failed.empty()) {
-                std::cout.flush();
-                fail_line(kTool, "--save-debug " + file, failed);
-                return finish(1);
-            }
-        }
+        if (!debug_dir.empty() && (!save_debug(true, fr.index) || !save_debug(false, fr.index))) return finish(1);
     }
     if (reader.version() >= 3 && (reader.dropped(0) != 0 || reader.dropped(1) != 0))
         std::cerr << "vyr3a-replay: the recorder dropped " << reader.dropped(0) << " AE and " << reader.dropped(1)
