@@ -103,8 +103,8 @@ bool is_dump_switch(const std::string& name) {
 bool switched_on(const std::string& value) { return std::strtol(value.c_str(), nullptr, 0) != 0; }
 
 // The capture's properties as the replay applies them: its dump switches only with --dumps.
-// Every switch left out and every DEBUG_SYNC2A_* variable of the environment the capture's
-// properties replace is named in a warning; `applied_dumps` lists the dump switches applied.
+// Every switch left out is named in a warning (the environment's DEBUG_SYNC2A_* variables
+// were named before the capture was opened); `applied_dumps` lists the dump switches applied.
 Properties replay_properties(const Properties& recorded, bool dumps, std::string& applied_dumps) {
     Properties out;
     for (const auto& kv : recorded) {
@@ -117,15 +117,6 @@ Properties replay_properties(const Properties& recorded, bool dumps, std::string
             applied_dumps += (applied_dumps.empty() ? "" : ", ") + kv.first + "=" + kv.second;
         }
         out.push_back(kv);
-    }
-    for (const auto& kv : current_properties()) {
-        bool same = false;
-        for (const auto& r : out) same = same || r == kv;
-        if (!same) {
-            fail_line(kTool, property_env_name(kv.first) + "=" + kv.second,
-                      "warning: not applied (the capture's properties replace the environment's; --keep-env keeps "
-                      "them)");
-        }
     }
     return out;
 }

@@ -218,6 +218,8 @@ TEST(Tuning, PropertiesLayerRigTuningFilesEnvironmentThenProp) {
                     "/one.json --write-tuning " + d + "/r.json");
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_NE(r.err.find("vyr3a-replay: DEBUG_SYNC2A_EVDIFF=9 : warning: not applied"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("DEBUG_SYNC2A_EVDIFF=9", r.err.find("DEBUG_SYNC2A_EVDIFF=9") + 1), std::string::npos)
+        << "named once: " << r.err;
     auto t = nlohmann::json::parse(slurp(d + "/r.json"));
     EXPECT_EQ(t["properties"], nlohmann::json({{"debug.sync2a.evdiff", 1}, {"debug.sync2a.forceae", 1}}));
     r = run("env DEBUG_SYNC2A_EVDIFF=9 " + kReplay + " " + d + "/c.cap -q --keep-env --tuning " + d +
