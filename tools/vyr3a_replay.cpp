@@ -96,19 +96,13 @@ int check_capture(const std::string& path) {
     return check.findings().empty() ? kExitOk : kExitFailure;
 }
 
-bool is_dump_switch(const std::string& name) {
-    return name == "debug.sync2a.dumptable" || name == "debug.sync2a.dumpstat";
-}
-
-bool switched_on(const std::string& value) { return std::strtol(value.c_str(), nullptr, 0) != 0; }
-
 // The capture's properties as the replay applies them: its dump switches only with --dumps.
 // Every switch left out is named in a warning (the environment's DEBUG_SYNC2A_* variables
 // were named before the capture was opened); `applied_dumps` lists the dump switches applied.
 Properties replay_properties(const Properties& recorded, bool dumps, std::string& applied_dumps) {
     Properties out;
     for (const auto& kv : recorded) {
-        if (is_dump_switch(kv.first) && switched_on(kv.second)) {
+        if (dump_switch_on(kv.first, kv.second)) {
             if (!dumps) {
                 fail_line(kTool, "capture property " + kv.first + "=" + kv.second,
                           "warning: not applied (the capture's dump switches apply only with --dumps)");

@@ -2,6 +2,7 @@
 #include "tuning_cli.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 
@@ -70,10 +71,13 @@ int write_tuning_outputs(const std::string& tool, const TuningTarget& from, cons
     return stdout_written(tool) ? kExitOk : kExitFailure;
 }
 
+bool dump_switch_on(const std::string& name, const std::string& value) {
+    return (name == "debug.sync2a.dumptable" || name == "debug.sync2a.dumpstat") &&
+           std::strtol(value.c_str(), nullptr, 0) != 0;
+}
+
 void warn_unapplied_property(const std::string& tool, const std::string& name, const std::string& value) {
-    std::string env;
-    for (char c : name) env += (c == '.') ? '_' : static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    fail_line(tool, env + "=" + value,
+    fail_line(tool, property_env_name(name) + "=" + value,
               "warning: not applied; the capture's properties are used (--keep-env applies the environment's, "
               "--prop sets one)");
 }

@@ -31,6 +31,10 @@ int write_tuning_outputs(const std::string& tool, const TuningTarget& from, cons
 // A DEBUG_SYNC2A_* variable replay leaves out (no --keep-env): one warning line naming it.
 void warn_unapplied_property(const std::string& tool, const std::string& name, const std::string& value);
 
+// A capture property that switches one of the library's dumps on (debug.sync2a.dumptable or
+// debug.sync2a.dumpstat, non-zero): replays apply those only when asked.
+bool dump_switch_on(const std::string& name, const std::string& value);
+
 // The tuning records of a capture's initialisation (an NVRAM record of the wrong size is left out).
 TuningTarget capture_target(CapturedInit& in);
 

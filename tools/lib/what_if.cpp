@@ -122,8 +122,7 @@ const std::vector<std::string>& summary_header() {
 Properties without_dump_switches(const Properties& recorded, std::vector<std::string>& left_off) {
     Properties out;
     for (const auto& kv : recorded) {
-        const bool dump_switch = kv.first == "debug.sync2a.dumptable" || kv.first == "debug.sync2a.dumpstat";
-        if (dump_switch && std::strtol(kv.second.c_str(), nullptr, 0) != 0) {
+        if (dump_switch_on(kv.first, kv.second)) {
             left_off.push_back(kv.first + "=" + kv.second);
             continue;
         }
